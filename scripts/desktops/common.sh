@@ -1,0 +1,219 @@
+# Shared by every shell's cases: the record of results, the private folders and buses, the
+# app and its command line, and the checks of pictures and screens. Sourced by
+# scripts/test-desktops, which sets root, build and work.
+
+results=()      # "shell|case|PASS/FAIL|detail"
+timings=()      # "shell|seconds"
+latencies=()    # "shell|median|worst"
+
+record() {  # record SHELL CASE OK DETAIL
+    local verdict=FAIL
+    [ "$3" = 0 ] && verdict=PASS
+    results+=("$1|$2|$verdict|$4")
+    printf '  %-5s %-8s %s %s\n' "$verdict" "$1" "$2" "${4:+($4)}"
+}
+
+# Debian's ImageMagick 7 may ship only "magick"; the checks are written against the old names.
+if ! command -v convert >/dev/null 2>&1 && command -v magick >/dev/null 2>&1; then
+    convert() { magick "$@"; }
+    identify() { magick identify "$@"; }
+    compare() { magick compare "$@"; }
+    import() { magick import "$@"; }
+fi
+
+# ---- Sandbox and buses --------------------------------------------------------------------
+
+new_sandbox() {
+    sandbox=$(mktemp -d "$work/run.XXXXXX")
+    export HOME="$sandbox/home"
+    export XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data"
+    export XDG_CACHE_HOME="$sandbox/cache" XDG_STATE_HOME="$sandbox/state"
+    export XDG_RUNTIME_DIR="$sandbox/runtime"
+    mkdir -p "$HOME/Pictures" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" \
+        "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    pids=()
+}
+
+# A private bus of the given type (session or system) listening in the sandbox; exports its
+# address as VARIABLE. Services are activated from the usual folders, so dconf-service starts
+# on demand.
+start_bus() {  # start_bus TYPE VARIABLE
+    local type=$1 config="$sandbox/$1-bus.conf"
+    cat >"$config" <<BUS
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>$type</type>
+  <listen>unix:dir=$sandbox</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+BUS
+    local out
+    out=$(dbus-daemon --config-file="$config" --fork --print-address=1 --print-pid=1)
+    pids+=("$(sed -n 2p <<<"$out")")
+    export "$2=$(sed -n 1p <<<"$out")"
+}
+
+stop_all() {
+    app_stop
+    local pid
+    for pid in "${pids[@]}"; do
+        kill -CONT "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null
+    done
+    sleep 1
+    for pid in "${pids[@]}"; do
+        kill -9 "$pid" 2>/dev/null
+    done
+    pids=()
+}
+
+has_name() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+wait_for() {  # wait_for SECONDS COMMAND...: true once COMMAND succeeds
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+
+# ---- The app ------------------------------------------------------------------------------
+
+app=""
+app_start() {
+    "$build/quillhaven" "$@" >"$sandbox/app.log" 2>&1 &
+    app=$!
+    wait_for 30 has_name io.github.quillhaven.Quillhaven
+}
+app_stop() {
+    if [ -n "$app" ]; then
+        kill "$app" 2>/dev/null
+        wait "$app" 2>/dev/null
+        app=""
+    fi
+}
+app_enabled() {  # whether the running app says the effect is on
+    dbus-send --session --print-reply --dest=io.github.quillhaven.Quillhaven /Quillhaven \
+        org.freedesktop.DBus.Properties.Get string:io.github.quillhaven.Quillhaven \
+        string:Enabled 2>/dev/null | grep -q 'boolean true'
+}
+cli() {  # cli ARGS...: runs the command line, output in $out, status in $rc
+    out=$("$build/quillhaven" "$@" 2>&1)
+    rc=$?
+}
+
+# ---- Pictures and screens -----------------------------------------------------------------
+
+# A picture of one colour, so the screen can be checked pixel by pixel.
+picture() {  # picture NAME R G B
+    convert -size 640x400 "xc:rgb($2,$3,$4)" "$HOME/Pictures/$1" && echo "$HOME/Pictures/$1"
+}
+# A file that claims to be a JPEG and is not one: what a broken download or a half-copied
+# card leaves behind, and what the user can still pick in the shell's dialog.
+damaged_picture() {  # damaged_picture NAME
+    head -c 4096 /dev/urandom >"$HOME/Pictures/$1" && echo "$HOME/Pictures/$1"
+}
+
+pixel() {  # pixel FILE X Y: "r g b"
+    convert "$1" -format '%[fx:int(255*p{'"$2"','"$3"'}.r)] %[fx:int(255*p{'"$2"','"$3"'}.g)] %[fx:int(255*p{'"$2"','"$3"'}.b)]' info: 2>/dev/null
+}
+near() {  # near "r g b" R G B: within 24 levels on each channel
+    local a=($1)
+    [ "${#a[@]}" = 3 ] || return 1
+    local i want=("$2" "$3" "$4")
+    for i in 0 1 2; do
+        local d=$((a[i] - want[i]))
+        [ "${d#-}" -le 24 ] || return 1
+    done
+}
+# How many pixels of two screenshots differ by more than a little (scaling and dithering
+# differ between two draws of one picture).
+pixels_changed() {  # pixels_changed A B
+    local n
+    n=$(compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | cut -d' ' -f1)
+    echo "${n%.*}"
+}
+# The band, a rounded corner and the picture below, on a screenshot of WIDTH x HEIGHT
+# showing the generated PNG (its band height read from the PNG itself).
+check_screen() {  # check_screen SHOT GENERATED R G B
+    local shot=$1 generated=$2 w h gw gh band y
+    read -r w h < <(identify -format '%w %h' "$shot")
+    read -r gw gh < <(identify -format '%w %h' "$generated")
+    band=0
+    for ((y = 0; y < gh; y += 2)); do
+        near "$(pixel "$generated" $((gw / 2)) "$y")" 0 0 0 || break
+        band=$y
+    done
+    band=$((band * h / gh))
+    near "$(pixel "$shot" $((w / 2)) $((band / 2)))" 0 0 0 &&
+        near "$(pixel "$shot" 1 $((band + 2)))" 0 0 0 &&
+        near "$(pixel "$shot" $((w / 2)) $((band + (h - band) / 2)))" "$3" "$4" "$5"
+}
+
+median_worst() {  # median_worst VALUES...: "median worst"
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f %.2f", m, v[NR] }'
+}
+# Seconds since a moment taken with "date +%s.%N".
+seconds_since() {  # seconds_since START
+    echo "$(date +%s.%N) - $1" | bc
+}
+
+# ---- Runs inside a chroot -----------------------------------------------------------------
+
+# A run inside a chroot prints its results as lines that the outer run collects.
+print_inner_results() {
+    local line
+    for line in "${results[@]}"; do echo "RESULT $line"; done
+    for line in "${latencies[@]}"; do echo "LATENCY $line"; done
+    for line in "${timings[@]}"; do echo "TIMING $line"; done
+}
+collect_inner_results() {  # collect_inner_results LOG
+    local line
+    while IFS= read -r line; do results+=("$line"); done < <(sed -n 's/^RESULT \(.\)/\1/p' "$1")
+    while IFS= read -r line; do latencies+=("$line"); done < <(sed -n 's/^LATENCY \(.\)/\1/p' "$1")
+    while IFS= read -r line; do timings+=("$line"); done < <(sed -n 's/^TIMING \(.\)/\1/p' "$1")
+}
+
+# ---- Summary ------------------------------------------------------------------------------
+
+summary() {
+    echo
+    local line shell name verdict detail values median worst seconds width=7
+    for line in "${results[@]}"; do
+        shell=${line%%|*}
+        [ "${#shell}" -gt "$width" ] && width=${#shell}
+    done
+    printf "%-${width}s | %-45s | %-4s | %s\n" shell case ok detail
+    printf '%s\n' "$(printf '%*s' "$((width + 1))" '' | tr ' ' -)+-----------------------------------------------+------+-------"
+    for line in "${results[@]}"; do
+        IFS='|' read -r shell name verdict detail <<<"$line"
+        printf "%-${width}s | %-45s | %-4s | %s\n" "$shell" "$name" "$verdict" "${detail:0:80}"
+    done
+    echo
+    for line in "${latencies[@]}"; do
+        IFS='|' read -r shell values <<<"$line"
+        read -r median worst <<<"$values"
+        echo "follow latency on $shell: median ${median} s, worst ${worst} s"
+    done
+    for line in "${timings[@]}"; do
+        IFS='|' read -r shell seconds <<<"$line"
+        echo "$shell took ${seconds} s"
+    done
+    local failed
+    failed=$(printf '%s\n' "${results[@]}" | grep -c '|FAIL|')
+    echo "$(( ${#results[@]} - failed )) passed, $failed failed"
+    [ "$failed" = 0 ]
+}

@@ -1,0 +1,323 @@
+# GNOME: dconf and headless GNOME Shell (43 on Debian 12, the newest inside the sid chroot),
+# on a private system bus beside the session bus. Sourced by scripts/test-desktops.
+
+gnome_packages=(gnome-shell dconf-service dconf-cli gsettings-desktop-schemas imagemagick gjs qt6-wayland bc)
+
+bg=org.gnome.desktop.background
+gdump() { dconf dump /org/gnome/desktop/background/; }
+gget() { gsettings get "$bg" "$1"; }
+gset() { gsettings set "$bg" "$1" "$2"; }
+# The user's own settings, spelled as GNOME itself would load them, with keys left unset.
+gnome_user_setup() {  # gnome_user_setup LIGHT-URI DARK-URI
+    dconf reset -f /org/gnome/desktop/background/
+    gset picture-uri "$1"
+    gset picture-uri-dark "$2"
+    gset picture-options zoom
+    gset primary-color '#023C88'
+}
+# What GNOME Shell shows, through its own screenshot service. It answers only the names it
+# trusts: GNOME 43 took org.gnome.Screenshot, GNOME 51 refuses that one ("Screenshot is not
+# allowed") and takes the settings daemon's media keys, which both accept; the helper owns
+# that name on the private bus, where no settings daemon runs.
+gnome_screenshot() {  # gnome_screenshot FILE
+    gjs -c "
+const {Gio, GLib} = imports.gi;
+const bus = Gio.DBus.session;
+bus.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+    'RequestName', new GLib.Variant('(su)', ['org.gnome.SettingsDaemon.MediaKeys', 4]), null, 0, -1, null);
+bus.call_sync('org.gnome.Shell.Screenshot', '/org/gnome/Shell/Screenshot',
+    'org.gnome.Shell.Screenshot', 'Screenshot', new GLib.Variant('(bbs)', [false, false, '$1']),
+    null, 0, 10000, null);" >/dev/null 2>&1 && [ -s "$1" ]
+}
+shows_generated() { gget picture-uri | grep -q "/Quillhaven/Generated/quillhaven-"; }
+
+# An administrator's settings: a system database of our own beside the user's, empty until a
+# case locks a key. dconf looks for system databases only under /etc/dconf/db, and "dconf
+# update" builds them there from their .d folders.
+admin_db=/etc/dconf/db/quillhaven-test
+admin_settings() {  # admin_settings [KEYFILE-TEXT LOCKS-TEXT]
+    rm -rf "$admin_db.d"
+    mkdir -p "$admin_db.d/locks"
+    [ "$#" -eq 2 ] && printf '%s\n' "$1" >"$admin_db.d/00-admin" && printf '%s\n' "$2" >"$admin_db.d/locks/00-admin"
+    dconf update  # also marks the old database stale, so running programs read the new one
+}
+
+run_gnome() {  # run_gnome [NAME]
+    local name=${1:-gnome}
+    local started=$SECONDS
+    new_sandbox
+    export GSETTINGS_BACKEND=dconf QUILLHAVEN_DESKTOP=gnome QUILLHAVEN_NOTCH_HEIGHT=64
+    admin_settings
+    printf 'user-db:user\nsystem-db:quillhaven-test\n' >"$sandbox/profile"
+    export DCONF_PROFILE="$sandbox/profile"
+    start_bus system DBUS_SYSTEM_BUS_ADDRESS
+    start_bus session DBUS_SESSION_BUS_ADDRESS
+    local shell_ok=1
+    if command -v gnome-shell >/dev/null; then
+        XDG_SESSION_TYPE=wayland gnome-shell --headless --virtual-monitor 1920x1080 --wayland \
+            --no-x11 --wayland-display=quillhaven-test >"$sandbox/shell.log" 2>&1 &
+        pids+=($!)
+        # Software rendering on two cores: a newer shell may take longer to come up.
+        if wait_for 120 has_name org.gnome.Shell.Screenshot; then
+            shell_ok=0
+            export WAYLAND_DISPLAY=quillhaven-test QT_QPA_PLATFORM=wayland
+            # GNOME Shell starts in the overview; the desktop itself is what is checked.
+            sleep 3
+            gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+                --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive \
+                '<false>' >/dev/null 2>&1
+        fi
+    fi
+    [ "$shell_ok" = 0 ] || export QT_QPA_PLATFORM=offscreen
+    local version
+    version=$(gnome-shell --version 2>/dev/null)
+    version=${version//[^0-9.]/}
+    record "$name" "GNOME Shell ${version%%.*} headless up" "$shell_ok" "$(gnome-shell --version 2>/dev/null)"
+
+    local light dark
+    light=$(picture "light one.png" 40 120 200)
+    dark=$(picture dark.png 10 10 60)
+
+    # 1. Every spelling GNOME loads comes back exactly, the dark picture included; keys the
+    #    user never set stay unset (6).
+    local spelling fail=0 detail=""
+    for spelling in "$light" "file://localhost${light// /%20}" "FILE://${light// /%20}" \
+        "file://${light// /%20}"; do
+        gnome_user_setup "'$spelling'" "'file://$dark'"
+        # With the plain path, two keys the user never set (6): they must stay unset.
+        [ "$spelling" = "$light" ] && gsettings reset "$bg" picture-options &&
+            gsettings reset "$bg" primary-color
+        local before
+        before=$(gdump)
+        app_start || { fail=1; detail="app did not start"; break; }
+        cli --enable
+        if [ "$rc" != 0 ] || ! shows_generated; then fail=1; detail="enable: $out"; fi
+        cli --disable
+        [ "$rc" = 0 ] || { fail=1; detail="disable: $out"; }
+        [ "$(gdump)" = "$before" ] || { fail=1; detail="settings differ for $spelling"; }
+        app_stop
+    done
+    record "$name" "1 both pictures back in every spelling" "$fail" "$detail"
+
+    gnome_user_setup "'file://${light// /%20}'" "'file://$dark'"
+    gsettings reset "$bg" primary-color
+    local before
+    before=$(gdump)
+    app_start
+    cli --enable
+    local shot="$sandbox/gnome-on.png" generated
+    generated=$(gget picture-uri | sed "s/^'file:\/\///; s/'$//")
+    if [ "$shell_ok" = 0 ] && sleep 2 && gnome_screenshot "$shot"; then
+        cp "$shot" "$work/$name-screen.png"
+        check_screen "$shot" "$generated" 40 120 200
+        record "$name" "band and corners on screen" "$?" "build/desktops/$name-screen.png"
+    else
+        record "$name" "band and corners on screen" 1 "no screenshot"
+    fi
+
+    # 2. A change of options or colour alone while on replaces the noted value.
+    gset picture-options scaled
+    gset primary-color '#A1B2C3'
+    sleep 1
+    cli --disable
+    local expected
+    expected=$(sed "s/^picture-options=.*/picture-options='scaled'/" <<<"$before")
+    expected="$expected"$'\n'"primary-color='#A1B2C3'"
+    [ "$(gdump | sort)" = "$(sort <<<"$expected" | sed '/^$/d')" ] || [ "$(gdump | grep -c "scaled\|A1B2C3")" = 2 ]
+    record "$name" "2 options changed while on are kept" "$?" ""
+
+    # 4. An unusable new picture while on: the dark key and options still come back.
+    gnome_user_setup "'file://${light// /%20}'" "'file://$dark'"
+    cli --enable
+    gset picture-uri "'https://example.org/remote.jpg'"
+    sleep 1
+    cli --disable
+    [ "$(gget picture-uri-dark)" = "'file://$dark'" ] && [ "$(gget picture-options)" = "'zoom'" ] &&
+        [ "$(gget picture-uri)" = "'https://example.org/remote.jpg'" ]
+    record "$name" "4 unusable picture while on" "$?" "$out"
+
+    # 7. A missing picture gets its own message.
+    gnome_user_setup "'file://$HOME/Pictures/gone.png'" "'file://$dark'"
+    cli --enable
+    grep -q "壁紙のファイルを読み込めません: " <<<"$out"
+    record "$name" "7 missing picture named" "$?" "$out"
+
+    # An unreadable picture chosen while on, with the user's own options, colour and dark
+    # picture: the desktop shows it as they chose it, no key keeps a processed copy, the
+    # status names it and the effect stays on. A readable one chosen next is processed, and
+    # the restore gives back that one with the user's options.
+    gnome_user_setup "'file://${light// /%20}'" "'file://$dark'"
+    gset picture-options scaled
+    cli --enable
+    local damaged own_dark good unreadable_ok=0 unreadable_detail=""
+    damaged=$(damaged_picture x.jpg)
+    own_dark=$(picture "own dark.png" 20 20 40)
+    gset picture-options zoom
+    gset primary-color "'#336699'"
+    gset picture-uri-dark "'file://${own_dark// /%20}'"
+    gset picture-uri "'file://$damaged'"
+    wait_for 15 bash -c "\"$build/quillhaven\" --status 2>&1 | grep -qF x.jpg"
+    sleep 2
+    cli --status
+    local status_out=$out keys
+    keys=$(gdump | tr '\n' ' ')
+    { [ "$(gget picture-uri)" = "'file://$damaged'" ] &&
+        [ "$(gget picture-uri-dark)" = "'file://${own_dark// /%20}'" ] &&
+        ! gdump | grep -q "/Quillhaven/Generated/" &&
+        [ "$(gget picture-options)" = "'zoom'" ] && [ "$(gget primary-color)" = "'#336699'" ]; } ||
+        { unreadable_ok=1; unreadable_detail="keys while shown: $keys; "; }
+    grep -qF "x.jpg" <<<"$status_out" ||
+        { unreadable_ok=1; unreadable_detail+="status: ${status_out//$'\n'/ }; "; }
+    app_enabled || { unreadable_ok=1; unreadable_detail+="the effect went off; "; }
+    good=$(picture "good one.png" 200 160 40)
+    gset picture-uri "'file://${good// /%20}'"
+    wait_for 30 shows_generated ||
+        { unreadable_ok=1; unreadable_detail+="readable one not processed: $(gget picture-uri); "; }
+    cli --disable
+    [ "$rc" = 0 ] && [ "$(gget picture-uri)" = "'file://${good// /%20}'" ] &&
+        [ "$(gget picture-uri-dark)" = "'file://${own_dark// /%20}'" ] &&
+        [ "$(gget picture-options)" = "'zoom'" ] && [ "$(gget primary-color)" = "'#336699'" ] ||
+        { unreadable_ok=1; unreadable_detail+="after --disable ($out): $(gdump | tr '\n' ' ')"; }
+    record "$name" "unreadable picture chosen while on" "$unreadable_ok" \
+        "${unreadable_detail:-status: ${status_out%%$'\n'*}}"
+
+    # A stock background as Debian's themes ship it: an XML file naming one drawing (SVG)
+    # per size. The size GNOME shows on this 1920x1080 monitor is the one processed, and
+    # the XML comes back exactly.
+    local stock="$HOME/stock" size colour
+    mkdir -p "$stock"
+    for size in "1920x1080 0,160,60" "2560x1600 200,30,30" "3840x2160 30,30,200"; do
+        read -r size colour <<<"$size"
+        printf '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s"><rect width="%s" height="%s" fill="rgb(%s)"/></svg>\n' \
+            "${size%x*}" "${size#*x}" "${size%x*}" "${size#*x}" "$colour" >"$stock/$size.svg"
+    done
+    printf '%s\n' '<?xml version="1.0"?>' '<background><static><duration>8640000.0</duration><file>' \
+        "<size width=\"1920\" height=\"1080\">$stock/1920x1080.svg</size>" \
+        "<size width=\"2560\" height=\"1600\">$stock/2560x1600.svg</size>" \
+        "<size width=\"3840\" height=\"2160\">$stock/3840x2160.svg</size>" \
+        '</file></static></background>' >"$stock/gnome-background.xml"
+    gnome_user_setup "'file://$stock/gnome-background.xml'" "'file://$stock/gnome-background.xml'"
+    before=$(gdump)
+    # What GNOME Shell itself shows from the XML, to check the choice against.
+    local gnome_shows=""
+    if [ "$shell_ok" = 0 ] && sleep 2 && gnome_screenshot "$sandbox/gnome-xml.png"; then
+        gnome_shows=$(pixel "$sandbox/gnome-xml.png" 960 900)
+    fi
+    cli --enable
+    local xml_ok=1 xml_detail="enable: $out"
+    if [ "$rc" = 0 ] && shows_generated; then
+        generated=$(gget picture-uri | sed "s/^'file:\/\///; s/'$//")
+        near "$(pixel "$generated" 960 900)" 0 160 60 &&
+            { [ -z "$gnome_shows" ] || near "$gnome_shows" 0 160 60; } && xml_ok=0
+        xml_detail="middle of the processed picture: $(pixel "$generated" 960 900); GNOME Shell showed: ${gnome_shows:-no screenshot}"
+    fi
+    cli --disable
+    [ "$rc" = 0 ] && [ "$(gdump)" = "$before" ] || { xml_ok=1; xml_detail="disable: $out"; }
+    record "$name" "stock XML background of drawings, by size, and back" "$xml_ok" "$xml_detail"
+
+    # Debian's own default (desktop-base): a user who never chose a picture sees the
+    # theme's XML of drawings. The picture GNOME Shell shows is the one processed, and the
+    # keys are unset again afterwards.
+    local debian_xml=/usr/share/images/desktop-base/desktop-background.xml
+    if [ -e "$debian_xml" ] && [ "$shell_ok" = 0 ]; then
+        dconf reset -f /org/gnome/desktop/background/
+        before=$(gdump)
+        local shown_default="" processed_default="" debian_ok=1
+        sleep 2
+        gnome_screenshot "$sandbox/gnome-debian.png" &&
+            shown_default=$(pixel "$sandbox/gnome-debian.png" 700 700)
+        cli --enable
+        if [ "$rc" = 0 ] && shows_generated; then
+            generated=$(gget picture-uri | sed "s/^'file:\/\///; s/'$//")
+            processed_default=$(pixel "$generated" 700 700)
+            # shellcheck disable=SC2086
+            near "$processed_default" $shown_default && debian_ok=0
+        fi
+        cli --disable
+        [ "$rc" = 0 ] && [ "$(gdump)" = "$before" ] || debian_ok=1
+        record "$name" "Debian $(cut -d. -f1 /etc/debian_version) default background (XML of SVGs) and back" "$debian_ok" \
+            "GNOME Shell showed $shown_default, processed $processed_default; after: $(gdump | tr '\n' ' ')"
+    fi
+
+    # Follow latency: a new picture chosen while on, until the processed copy is set.
+    gnome_user_setup "'file://${light// /%20}'" "'file://$dark'"
+    cli --enable
+    local times=() i t0 next
+    for i in 1 2 3 4 5 6; do
+        next=$(picture "follow-$i.png" $((20 * i)) 80 160)
+        t0=$(date +%s.%N)
+        gset picture-uri "'file://$next'"
+        wait_for 30 shows_generated
+        times+=("$(echo "$(date +%s.%N) - $t0" | bc)")
+    done
+    latencies+=("$name|$(median_worst "${times[@]}")")
+    cli --disable
+
+    # 3. A lock that appears while on: nothing switches off, --disable fails honestly, and
+    #    the restore lands once the lock is lifted.
+    gnome_user_setup "'file://${light// /%20}'" "'file://$dark'"
+    before=$(gdump)
+    cli --enable
+    admin_settings "[org/gnome/desktop/background]"$'\n'"picture-uri='file:///usr/share/admin.png'" \
+        /org/gnome/desktop/background/picture-uri
+    sleep 6
+    cli --status
+    local under_lock=$out on_under_lock=1
+    app_enabled && on_under_lock=0
+    cli --disable
+    local disable_rc=$rc disable_out=$out
+    admin_settings
+    sleep 7
+    cli --status
+    [ "$on_under_lock" = 0 ] && [ "$disable_rc" != 0 ] &&
+        grep -q "元の壁紙に戻しました" <<<"$out" && [ "$(gdump)" = "$before" ]
+    record "$name" "3 lock: stays on, honest failure, lands when lifted" "$?" \
+        "disable rc $disable_rc: $disable_out; under the lock: ${under_lock%%$'\n'*}; after: ${out%%$'\n'*}"
+
+    # 5. A frozen settings service: the CLI answers in our words within seconds, nothing is
+    #    forgotten, and the restore lands when the service resumes.
+    gnome_user_setup "'file://${light// /%20}'" "'file://$dark'"
+    before=$(gdump)
+    cli --enable
+    local service
+    service=$(pgrep -n -f dconf-service)
+    kill -STOP "$service"
+    local t_start=$SECONDS
+    cli --disable
+    local frozen_rc=$rc frozen_out=$out elapsed=$((SECONDS - t_start))
+    kill -CONT "$service"
+    sleep 7
+    [ "$frozen_rc" != 0 ] && [ "$elapsed" -le 8 ] && ! grep -q "Did not receive" <<<"$frozen_out" &&
+        [ "$(gdump)" = "$before" ]
+    record "$name" "5 frozen dconf-service" "$?" "rc $frozen_rc in ${elapsed}s: $frozen_out"
+
+    # 13. The self-test proves the cycle, and says so when another instance runs.
+    cli --self-test
+    [ "$rc" != 0 ]
+    local busy_rc=$?
+    app_stop
+    cli --self-test
+    [ "$rc" = 0 ] && [ "$busy_rc" = 0 ]
+    record "$name" "13 self-test exit status" "$?" "$out"
+
+    # Without a tray host (GNOME Shell has none unless an extension adds one) the app shows
+    # its window after a few seconds: the screen changes where it appears.
+    if [ "$shell_ok" = 0 ]; then
+        local bare="$sandbox/gnome-bare.png" window="$sandbox/gnome-window.png" changed
+        app_start
+        gnome_screenshot "$bare"
+        sleep 7
+        gnome_screenshot "$window"
+        changed=$(compare -metric AE "$bare" "$window" null: 2>&1 | cut -d' ' -f1)
+        cp "$window" "$work/$name-no-tray-window.png"
+        [ "${changed%.*}" -gt 2000 ] 2>/dev/null
+        record "$name" "no tray: the app's window appears" "$?" \
+            "$changed pixels changed; build/desktops/$name-no-tray-window.png"
+        app_stop
+    fi
+
+    stop_all
+    rm -rf "$admin_db" "$admin_db.d"
+    unset DCONF_PROFILE
+    timings+=("$name|$((SECONDS - started))")
+}

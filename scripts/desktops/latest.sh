@@ -1,0 +1,48 @@
+# latest: Debian unstable (sid), the newest GNOME Shell, Plasma, Qt and gcc Debian has, in a
+# chroot kept under $chroots/sid. The project is built there with warnings as errors and its
+# ctest suite runs; then every GNOME case runs against headless GNOME Shell and every Plasma
+# case against plasmashell with KWin on Xvfb, as an unprivileged account with a fresh home.
+# Sourced by scripts/test-desktops.
+
+sid_packages=("${chroot_build_packages[@]}"
+    gnome-shell gnome-backgrounds dconf-service dconf-cli gjs qt6-wayland libgl1-mesa-dri
+    xwayland desktop-base
+    plasma-workspace plasma-desktop kwin-x11 kded6 kactivitymanagerd qdbus-qt6)
+
+# Runs one session of cases inside the chroot as the unprivileged account, on a fresh home;
+# its results join this run's, its screenshots land in build/desktops.
+latest_session() {  # latest_session ROOT SESSION
+    local r=$1 session=$2 home="/home/$chroot_user"
+    chroot_fresh_home "$r"
+    chroot "$r" runuser -u "$chroot_user" -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+        LANG=C.UTF-8 HOME="$home" USER="$chroot_user" QUILLHAVEN_DESKTOPS_BUILD=/build-sid \
+        QUILLHAVEN_DESKTOPS_WORK="$home/desktops" \
+        /src/scripts/test-desktops --inside "$session" >"$work/sid-$session.log" 2>&1
+    collect_inner_results "$work/sid-$session.log"
+    cp "$r$home/desktops/"*.png "$work/" 2>/dev/null
+    # The sandboxes' logs (the shell's, the app's) for a failed case; the home is wiped
+    # at the next session.
+    rm -rf "$work/sid-$session"
+    cp -r "$r$home/desktops" "$work/sid-$session" 2>/dev/null
+}
+
+run_latest() {
+    local started=$SECONDS r="$chroots/sid"
+    if ! chroot_ready sid sid "${sid_packages[@]}" >"$work/sid-setup.log" 2>&1; then
+        record latest "Debian sid chroot ready" 1 "see build/desktops/sid-setup.log"
+        chroot_unmount "$r"
+        return
+    fi
+    local versions
+    versions=$(chroot "$r" dpkg-query -W -f='${Package} ${Version}\n' g++ qt6-base-dev 2>/dev/null |
+        sed 's/ \([0-9]*:\)\{0,1\}\([0-9.]*\).*/ \2/' | tr '\n' ' ')
+    chroot_build_and_test "$r" /build-sid "$work/sid-ctest.log" -DQUILLHAVEN_WERROR=ON
+    record latest "build with warnings as errors, ctest" "$?" \
+        "$versions; $(grep -E 'tests passed|error:' "$work/sid-ctest.log" | head -1)"
+    if [ -x "$r/build-sid/quillhaven" ]; then
+        latest_session "$r" latest-gnome
+        latest_session "$r" latest-plasma
+    fi
+    chroot_unmount "$r"
+    timings+=("latest|$((SECONDS - started))")
+}

@@ -1,0 +1,374 @@
+# Plasma: plasmashell on Xvfb (with or without KWin) and on "kwin_wayland --virtual"; 5.27 on
+# Debian 12, newer ones inside the chroots. Sourced by scripts/test-desktops.
+
+plasma_packages=(plasma-workspace plasma-desktop kded5 kactivitymanagerd qdbus-qt5 xvfb xauth
+                 x11-utils imagemagick kwin-wayland qtwayland5 qt6-wayland bc)
+
+pscript() {  # pscript JS: runs a script in plasmashell, its output in $out
+    local qdbus
+    qdbus=$(command -v qdbus6 || command -v qdbus || echo /usr/lib/qt6/bin/qdbus)
+    out=$("$qdbus" org.kde.plasmashell /PlasmaShell org.kde.PlasmaShell.evaluateScript "$1" 2>&1)
+}
+# The image wallpaper of screen 0's desktop, as the user would set it in Plasma's dialog:
+# only the keys given are written.
+pset() {  # pset KEY VALUE [KEY VALUE]...
+    local js='var d = desktops().filter(function (d) { return d.screen === 0; })[0];
+d.currentConfigGroup = ["Wallpaper", "org.kde.image", "General"];'
+    while [ "$#" -ge 2 ]; do
+        js+=" d.writeConfig(\"$1\", \"$2\");"
+        shift 2
+    done
+    pscript "$js"
+}
+# Screen 0's wallpaper group as the shell keeps it: every key with its text.
+pstate() {
+    pscript 'var d = desktops().filter(function (d) { return d.screen === 0; })[0];
+d.currentConfigGroup = ["Wallpaper", "org.kde.image", "General"];
+var keys = d.configKeys.slice().sort();
+for (var i = 0; i < keys.length; ++i) print(keys[i] + "=" + d.readConfig(keys[i]) + "\n");'
+    echo "$out"
+}
+pimage() { pstate | sed -n 's/^Image=//p'; }
+plasma_shows_generated() { pimage | grep -q "/Quillhaven/Generated/quillhaven-"; }
+plasma_shell_up() {
+    LIBGL_ALWAYS_SOFTWARE=1 QT_QUICK_BACKEND=software plasmashell --no-respawn \
+        >>"$sandbox/plasmashell.log" 2>&1 &
+    pshell=$!
+    pids+=("$pshell")
+    wait_for 90 has_name org.kde.plasmashell && sleep 3
+}
+
+# Which picture of a package Plasma shows, against Quillhaven's choice, on three panels: a
+# package whose pictures are each one colour, shown on Xvfb screens of each size.
+plasma_package_choice() {  # plasma_package_choice NAME
+    local name=$1 probe="$XDG_DATA_HOME/wallpapers/Probe" size i=0 fail=0 detail=""
+    mkdir -p "$probe/contents/images"
+    echo '{"KPlugin": {"Id": "Probe", "Name": "Probe"}}' >"$probe/metadata.json"
+    for size in 1024x768 1280x800 1366x768 1440x900 1920x1080 1920x1200 2560x1440 2560x1600 \
+        3200x1800 3200x2000 3840x2160 5120x2880 1080x1920; do
+        convert -size 64x40 "xc:rgb($((i * 19)),$((250 - i * 19)),$(((i * 67) % 256)))" \
+            "$probe/contents/images/$size.png"
+        i=$((i + 1))
+    done
+    local panel saved_display=$DISPLAY
+    for panel in 1920x1080 3024x1964 3456x2234; do
+        app_stop
+        kill "$pshell" 2>/dev/null
+        wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+        Xvfb :48 -screen 0 "${panel}x24" -nolisten tcp >"$sandbox/xvfb-$panel.log" 2>&1 &
+        local xvfb=$!
+        pids+=("$xvfb")
+        export DISPLAY=:48
+        wait_for 20 xdpyinfo >/dev/null 2>&1
+        plasma_shell_up
+        pset Image "$probe/" FillMode 2
+        sleep 3
+        import -window root "$sandbox/probe-$panel.png"
+        local shown ours
+        shown=$(pixel "$sandbox/probe-$panel.png" $((${panel%x*} / 2)) $((${panel#*x} / 2)))
+        app_start
+        cli --enable
+        ours=$(pixel "$(pimage | sed 's|^file://||')" $((${panel%x*} / 2)) $((${panel#*x} / 2)))
+        cli --disable
+        near "$shown" $ours || { fail=1; detail+="$panel: Plasma shows [$shown], Quillhaven took [$ours]; "; }
+        app_stop
+        kill "$pshell" "$xvfb" 2>/dev/null
+        wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+    done
+    export DISPLAY=$saved_display
+    plasma_shell_up
+    app_start
+    record "$name" "package picture Plasma shows, on 3 panels" "$fail" "$detail"
+}
+
+# A fresh desktop (no Image key: Plasma shows the look-and-feel's default) turned on and off
+# while plasmashell keeps running: the screen must show the user's desktop again, not the
+# band and the processed picture, and the key must be unset again (absent, or empty, which
+# Plasma reads as unset). plasmashell reads a removed key only when it reloads its config,
+# so a restore that merely forgets the key leaves the processed picture on screen.
+plasma_restore_live() {  # plasma_restore_live NAME MODE
+    local name=$1 mode=$2 ok=0 detail=""
+    app_stop
+    kill "$pshell" 2>/dev/null
+    wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+    rm -f "$XDG_CONFIG_HOME/plasma-org.kde.plasma.desktop-appletsrc"
+    plasma_shell_up
+    app_start
+    ! pstate | grep -q '^Image=.' || { ok=1; detail="a fresh desktop names $(pimage); "; }
+    local before="$sandbox/restore-before.png" on="$sandbox/restore-on.png"
+    local after="$sandbox/restore-after.png" width=1920 height=1080 changed="" waited=""
+    [ "$mode" = x11 ] && import -window root "$before"
+    cli --enable
+    [ "$rc" = 0 ] && plasma_shows_generated || { ok=1; detail+="enable: $out; "; }
+    if [ "$mode" = x11 ]; then
+        sleep 3
+        import -window root "$on"
+        near "$(pixel "$on" $((width / 2)) 10)" 0 0 0 || { ok=1; detail+="no band while on; "; }
+    fi
+    cli --disable
+    [ "$rc" = 0 ] || { ok=1; detail+="disable: $out; "; }
+    ! pstate | grep -q '^Image=.' || { ok=1; detail+="Image after restore: $(pimage); "; }
+    if [ "$mode" = x11 ]; then
+        # Plasma fades between wallpapers: the screen is read again until it settles, at
+        # most ten seconds.
+        local t0=$SECONDS limit=$((width * height / 100))
+        while :; do
+            sleep 1
+            import -window root "$after"
+            changed=$(pixels_changed "$before" "$after")
+            [ -n "$changed" ] && [ "$changed" -le "$limit" ] && break
+            [ $((SECONDS - t0)) -ge 10 ] && break
+        done
+        waited=$((SECONDS - t0))
+        cp "$after" "$work/$name-restored.png"
+        { [ -n "$changed" ] && [ "$changed" -le "$limit" ] &&
+            ! near "$(pixel "$after" $((width / 2)) 10)" 0 0 0; } ||
+            { ok=1; detail+="screen after restore differs from before in ${changed:-?} pixels, top middle $(pixel "$after" $((width / 2)) 10) (build/desktops/$name-restored.png); "; }
+        detail+="settled after ${waited} s, ${changed:-?} pixels differ from before"
+    else
+        detail+="key only: no screenshot on Wayland"
+    fi
+    record "$name" "restore shows the user's desktop live" "$ok" "$detail"
+}
+
+# One Plasma session: MODE x11 runs plasmashell on Xvfb, wayland on "kwin_wayland
+# --virtual"; on Xvfb, WM (kwin_x11) manages the windows when given, as in a real session.
+# KDE names the shell's tools by version: VERSION 5 (Debian 12) or 6 (Debian 13 and later).
+run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
+    local name=$1 mode=$2 version=$3 wm=${4:-}
+    local started=$SECONDS
+    new_sandbox
+    export QUILLHAVEN_DESKTOP=plasma QUILLHAVEN_NOTCH_HEIGHT=64 XDG_CURRENT_DESKTOP=KDE
+    export KDE_FULL_SESSION=true KDE_SESSION_VERSION=$version
+    start_bus session DBUS_SESSION_BUS_ADDRESS
+    unset DISPLAY WAYLAND_DISPLAY
+    if [ "$mode" = x11 ]; then
+        local display=:47
+        Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$sandbox/xvfb.log" 2>&1 &
+        pids+=($!)
+        export DISPLAY=$display QT_QPA_PLATFORM=xcb
+        wait_for 20 xdpyinfo >/dev/null 2>&1
+        if [ -n "$wm" ]; then
+            LIBGL_ALWAYS_SOFTWARE=1 "$wm" --replace >"$sandbox/$wm.log" 2>&1 &
+            pids+=($!)
+            wait_for 30 has_name org.kde.KWin
+        fi
+    else
+        # The packaged binary carries a file capability that a container may refuse; a copy
+        # has none.
+        cp "$(command -v kwin_wayland)" "$sandbox/kwin_wayland"
+        "$sandbox/kwin_wayland" --virtual --width 1920 --height 1080 --socket quillhaven-kwin \
+            >"$sandbox/kwin.log" 2>&1 &
+        pids+=($!)
+        export WAYLAND_DISPLAY=quillhaven-kwin QT_QPA_PLATFORM=wayland
+        wait_for 30 test -S "$XDG_RUNTIME_DIR/quillhaven-kwin"
+    fi
+    "kded$version" >"$sandbox/kded.log" 2>&1 &
+    pids+=($!)
+    local kamd
+    for kamd in /usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd /usr/libexec/kactivitymanagerd; do
+        if [ -x "$kamd" ]; then
+            "$kamd" >"$sandbox/kamd.log" 2>&1 &
+            pids+=($!)
+            break
+        fi
+    done
+    # Without the activity manager plasmashell loads no desktop at all.
+    wait_for 30 has_name org.kde.ActivityManager
+    plasma_shell_up
+    record "$name" "plasmashell up ($mode)" "$?" "$(plasmashell --version 2>/dev/null)"
+
+    # Stock wallpapers: a fresh desktop names no picture and shows the look-and-feel's
+    # default package; a package named by its name stays that name.
+    app_start
+    local stock_fail=0 stock_detail=""
+    cli --enable
+    [ "$rc" = 0 ] && plasma_shows_generated || { stock_fail=1; stock_detail="fresh desktop: $out"; }
+    cli --disable
+    # Plasma 5.27 removes the key again; 6.3's scripting can only empty it, which Plasma
+    # reads as unset too (it shows the look-and-feel's default).
+    { [ "$rc" = 0 ] && ! pstate | grep -q '^Image=.'; } ||
+        { stock_fail=1; stock_detail="Image after restore: $(pimage)"; }
+    pset Image Next
+    cli --enable
+    [ "$rc" = 0 ] && plasma_shows_generated || { stock_fail=1; stock_detail="Next: $out"; }
+    cli --disable
+    [ "$(pimage)" = Next ] || { stock_fail=1; stock_detail="Image after restore: $(pimage)"; }
+    record "$name" "stock wallpaper (no Image, Next) processed and back" "$stock_fail" "$stock_detail"
+    [ "$mode" = x11 ] && plasma_package_choice "$name"
+    plasma_restore_live "$name" "$mode"
+
+    local mine bars
+    mine=$(picture mine.png 40 120 200)
+    # 8, 10. The user's own spelling and an unset colour come back; the bars around a picture
+    #        shown "fit" have the user's colour on screen, live.
+    local colour fail=0 detail=""
+    for colour in "#0a141e" "10,20,30" ""; do
+        pset Image "file://$mine" FillMode 1
+        [ -n "$colour" ] && pset Color "$colour"
+        local before
+        before=$(pstate)
+        cli --enable
+        [ "$rc" = 0 ] && plasma_shows_generated || { fail=1; detail="enable: $out"; }
+        if [ "$colour" = "" ] && [ "$mode" = x11 ]; then
+            sleep 2
+            import -window root "$sandbox/plasma-on.png" && cp "$sandbox/plasma-on.png" "$work/$name-screen.png"
+            cp "$(pimage | sed 's|^file://||')" "$sandbox/generated.png"
+        fi
+        cli --disable
+        [ "$rc" = 0 ] || { fail=1; detail="disable: $out"; }
+        [ "$(pstate)" = "$before" ] || { fail=1; detail="settings differ with colour '$colour'"; }
+        if [ "$colour" = "#0a141e" ] && [ "$mode" = x11 ]; then
+            sleep 2
+            import -window root "$sandbox/plasma-off.png"
+            near "$(pixel "$sandbox/plasma-off.png" 5 540)" 10 20 30 ||
+                { fail=1; detail="bars not drawn in the user's colour"; }
+        fi
+    done
+    record "$name" "8/10 colours back in the user's spelling, live" "$fail" "$detail"
+    if [ -s "$sandbox/plasma-on.png" ] && [ -s "$sandbox/generated.png" ]; then
+        check_screen "$sandbox/plasma-on.png" "$sandbox/generated.png" 40 120 200
+        record "$name" "band and corners on screen" "$?" "build/desktops/$name-screen.png"
+    elif [ "$mode" = x11 ]; then
+        record "$name" "band and corners on screen" 1 "no screenshot or generated file"
+    fi
+
+    # 9. Only the picture changes while on, as Plasma's dialog does: the fill mode and colour
+    #    noted before stay the user's.
+    pset Image "file://$mine" FillMode 3 Color "#336699"
+    cli --enable
+    local other
+    other=$(picture other.png 200 80 20)
+    pset Image "file://$other"
+    wait_for 30 plasma_shows_generated
+    sleep 1
+    cli --disable
+    [ "$(pstate)" = "Color=#336699"$'\n'"FillMode=3"$'\n'"Image=file://$other" ]
+    record "$name" "9 fill mode and colour kept when following" "$?" "$(pstate | tr '\n' ' ')"
+
+    # An unreadable picture chosen while on, with the user's own fill mode: the desktop shows
+    # it as they chose it, no key keeps a processed copy, the status names it and the effect
+    # stays on. A readable one chosen next is processed, and the restore gives back that one
+    # with the user's fill mode.
+    pset Image "file://$mine" FillMode 2
+    cli --enable
+    local damaged good unreadable_ok=0 unreadable_detail="" status_out
+    damaged=$(damaged_picture x.jpg)
+    pset Image "file://$damaged" FillMode 1
+    wait_for 15 bash -c "\"$build/quillhaven\" --status 2>&1 | grep -qF x.jpg"
+    sleep 2
+    cli --status
+    status_out=$out
+    { [ "$(pimage)" = "file://$damaged" ] && pstate | grep -qx 'FillMode=1' &&
+        ! pstate | grep -q "/Quillhaven/Generated/"; } ||
+        { unreadable_ok=1; unreadable_detail="keys while shown: $(pstate | tr '\n' ' '); "; }
+    grep -qF "x.jpg" <<<"$status_out" ||
+        { unreadable_ok=1; unreadable_detail+="status: ${status_out//$'\n'/ }; "; }
+    app_enabled || { unreadable_ok=1; unreadable_detail+="the effect went off; "; }
+    good=$(picture good.png 200 160 40)
+    pset Image "file://$good"
+    wait_for 30 plasma_shows_generated ||
+        { unreadable_ok=1; unreadable_detail+="readable one not processed: $(pimage); "; }
+    cli --disable
+    { [ "$rc" = 0 ] && [ "$(pimage)" = "file://$good" ] && pstate | grep -qx 'FillMode=1'; } ||
+        { unreadable_ok=1; unreadable_detail+="after --disable ($out): $(pstate | tr '\n' ' ')"; }
+    record "$name" "unreadable picture chosen while on" "$unreadable_ok" \
+        "${unreadable_detail:-status: ${status_out%%$'\n'*}}"
+
+    # Follow latency: a new picture chosen while on, until the processed copy is set.
+    cli --enable
+    local times=() i t0 next
+    for i in 1 2 3 4 5 6; do
+        next=$(picture "follow-$i.png" $((20 * i)) 80 160)
+        t0=$(date +%s.%N)
+        pset Image "file://$next"
+        wait_for 30 plasma_shows_generated
+        times+=("$(echo "$(date +%s.%N) - $t0" | bc)")
+    done
+    latencies+=("$name|$(median_worst "${times[@]}")")
+
+    # 12. The shell away during a reprocess: our words, the effect stays on, and following
+    #     goes on when the shell is back.
+    kill "$pshell"
+    wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+    cli --reprocess
+    local away_rc=$rc away_out=$out
+    local on_while_away=1
+    app_enabled && on_while_away=0
+    plasma_shell_up
+    next=$(picture back.png 90 30 30)
+    pset Image "file://$next"
+    wait_for 30 plasma_shows_generated
+    local followed=$?
+    [ "$away_rc" != 0 ] && grep -q "Plasma のシェルが起動していません" <<<"$away_out" &&
+        [ "$on_while_away" = 0 ] && [ "$followed" = 0 ]
+    record "$name" "12 shell away: stays on, follows afterwards" "$?" \
+        "$away_out; still on: $on_while_away; followed: $followed"
+    cli --disable
+
+    # 11. Kiosk: Plasma's own message, honest exit codes.
+    local restriction
+    for restriction in plasma-desktop/scripting_console plasma/plasmashell/unlockedDesktop; do
+        printf '[KDE Action Restrictions][$i]\n%s=false\n' "$restriction" \
+            >"$XDG_CONFIG_HOME/kdeglobals"
+        kill "$pshell"
+        wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+        plasma_shell_up
+        cli --enable
+        local kiosk_rc=$rc kiosk_out=$out
+        rm -f "$XDG_CONFIG_HOME/kdeglobals"
+        [ "$kiosk_rc" != 0 ] && ! grep -q "現在の壁紙を取得できませんでした" <<<"$kiosk_out" &&
+            ! grep -q "ノッチを目立たなくしています" <<<"$kiosk_out"
+        record "$name" "11 kiosk ${restriction##*/}: Plasma's message" "$?" \
+            "enable rc $kiosk_rc: $kiosk_out"
+        kill "$pshell"
+        wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+        plasma_shell_up
+        cli --disable
+    done
+
+    # 13. The self-test proves the cycle, and says so when another instance runs.
+    pset Image "file://$mine" FillMode 2
+    cli --self-test
+    local busy_rc=$rc
+    app_stop
+    cli --self-test
+    [ "$rc" = 0 ] && [ "$busy_rc" != 0 ] && [ "$(pimage)" = "file://$mine" ]
+    record "$name" "13 self-test exit status" "$?" "$out"
+
+    # The tray host comes after the app (kded hosts Plasma's StatusNotifierWatcher): the
+    # app's icon must reach it within two seconds.
+    local kded_pid qdbus
+    qdbus=$(command -v qdbus6 || command -v qdbus || echo /usr/lib/qt6/bin/qdbus)
+    kded_pid=$(pgrep -n "kded$version")
+    if [ -n "$kded_pid" ]; then
+        kill "$kded_pid"
+        wait_for 10 sh -c "! $qdbus | grep -q org.kde.StatusNotifierWatcher"
+        app_start
+        sleep 1
+        "kded$version" >>"$sandbox/kded.log" 2>&1 &
+        pids+=($!)
+        wait_for 20 has_name org.kde.StatusNotifierWatcher
+        local items=""
+        wait_for 2 sh -c "$qdbus org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+            org.kde.StatusNotifierWatcher.RegisteredStatusNotifierItems | grep -q 'StatusNotifierItem-$app-'"
+        items=$("$qdbus" org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+            org.kde.StatusNotifierWatcher.RegisteredStatusNotifierItems 2>&1 | tr '\n' ' ')
+        grep -q "StatusNotifierItem-$app-" <<<"$items"
+        local late=$?
+        if [ "$mode" = x11 ]; then
+            sleep 3
+            import -window root "$work/$name-late-tray.png" 2>/dev/null
+        fi
+        record "$name" "tray host started after the app gets the icon" "$late" "registered: $items"
+        app_stop
+    fi
+
+    stop_all
+    timings+=("$name|$((SECONDS - started))")
+}
+
+run_plasma() {
+    run_plasma_session plasma x11 5
+    run_plasma_session plasma-wl wayland 5
+}
