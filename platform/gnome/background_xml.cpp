@@ -45,6 +45,16 @@ double startSeconds(const std::tm& start) {
     return static_cast<double>(std::mktime(&local));
 }
 
+// GNOME weighs shapes against a starting distance of 10000, so a size of a more extreme
+// shape is never chosen, and a background made only of such sizes shows nothing. Sizes
+// beyond any real picture are refused when read, so every background that reads has a
+// choice for every monitor.
+bool isPictureSize(int width, int height) {
+    const double shape = width / static_cast<double>(height);
+    return width <= maxXmlSizeSide && height <= maxXmlSizeSide && shape <= maxXmlSizeShape &&
+           shape >= 1.0 / maxXmlSizeShape;
+}
+
 const SizedPicture* bestSize(const std::vector<SizedPicture>& pictures, QSize monitor) {
     const double shape = monitor.width() / static_cast<double>(std::max(1, monitor.height()));
     const SizedPicture* best = nullptr;
@@ -118,6 +128,9 @@ Result<BackgroundXml> parseBackgroundXml(const QByteArray& text) {
                     const int height = attributes.value(QLatin1String("height")).toInt();
                     if (width <= 0 || height <= 0) {
                         return Failure::failure("a size without a width and a height");
+                    }
+                    if (!isPictureSize(width, height)) {
+                        return Failure::failure("a size no picture has");
                     }
                     addPicture(pictures, SizedPicture{width, height, {}});
                 }

@@ -42,6 +42,10 @@ inline constexpr std::int64_t maxXmlFileBytes = 1 << 20;
 inline constexpr int maxXmlDepth = 6;
 inline constexpr std::size_t maxXmlSlides = 1000;
 inline constexpr std::size_t maxXmlSizes = 64;
+// A size variant larger than this on a side, or longer than this many times its height
+// (or its width), is refused: no picture is, and GNOME could not choose it.
+inline constexpr int maxXmlSizeSide = 65536;
+inline constexpr double maxXmlSizeShape = 100.0;
 
 // Parses the text; the failure says why in English, for the log and the message.
 Result<BackgroundXml> parseBackgroundXml(const QByteArray& text);

@@ -83,6 +83,12 @@ TEST(BackgroundXmlTest, NestedMalformedAndUnboundedFilesAreRefused) {
         {R"(<background><static><duration>1</duration><file><size width="1920">/x.jpg</size>)"
          "</file></static></background>",
          "a size without a height (found by fuzzing: no size could be chosen)"},
+        {R"(<background><static><duration>1</duration><file><size width="92997680" )"
+         R"(height="2160">/x.svg</size></file></static></background>)",
+         "a size wider than any picture (found by fuzzing: no size could be chosen)"},
+        {R"(<background><static><duration>1</duration><file><size width="100" height="20000">)"
+         "/x.svg</size></file></static></background>",
+         "a size of no picture's shape"},
         {R"(<!DOCTYPE b [<!ENTITY e "/x.jpg">]><background><static><duration>1</duration>)"
          "<file>&e;</file></static></background>",
          "an entity"},
