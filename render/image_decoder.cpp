@@ -62,8 +62,16 @@ QImage oriented(QImage image, QImageIOHandler::Transformations orientation) {
     if (orientation == QImageIOHandler::TransformationRotate270) {
         image = image.transformed(QTransform().rotate(270));
     } else {
-        image = std::move(image).mirrored(orientation & QImageIOHandler::TransformationMirror,
-                                          orientation & QImageIOHandler::TransformationFlip);
+        const bool horizontally = orientation & QImageIOHandler::TransformationMirror;
+        const bool vertically = orientation & QImageIOHandler::TransformationFlip;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
+        Qt::Orientations axes;
+        axes.setFlag(Qt::Horizontal, horizontally);
+        axes.setFlag(Qt::Vertical, vertically);
+        image = std::move(image).flipped(axes);
+#else
+        image = std::move(image).mirrored(horizontally, vertically);
+#endif
         if (orientation & QImageIOHandler::TransformationRotate90) {
             image = image.transformed(QTransform().rotate(90));
         }

@@ -1,6 +1,7 @@
 #include "tests/e2e/app_process.h"
 #include "tests/support/app_sandbox.h"
 
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,7 +49,7 @@ void AppWorld::writeDesktop(const QString& picture, const QJsonObject& options,
     };
     // Written the way an editor saves: the app never sees half a file.
     QSaveFile file(desktopFile());
-    file.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
     file.write(QJsonDocument(QJsonObject{{"displays", QJsonArray{display}}}).toJson());
     file.commit();
 }

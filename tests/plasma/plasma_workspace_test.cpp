@@ -192,7 +192,7 @@ TEST_F(PlasmaWorkspaceTest, PlainPathsReadAsTheyAreAndPackagesAsThePictureShown)
     // A package with two sizes: the 3024 x 1964 panel shows the one Plasma picks.
     for (const char* size : {"1920x1080", "3200x2000"}) {
         QDir().mkpath(picture("Pkg/contents/images"));
-        QFile(picture("Pkg/contents/images/") + size + ".png").open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QFile(picture("Pkg/contents/images/") + size + ".png").open(QIODevice::WriteOnly));
     }
     startShell(QJsonArray{imageDesktop(0, picture("plain.png"), 2, "0,0,0"),
                           imageDesktop(1, fileValue(picture("Pkg")) + "/", 2, "0,0,0")});
@@ -296,7 +296,8 @@ TEST_F(PlasmaWorkspaceTest, AFreshDesktopShowsTheDefaultPackageAndStaysWithoutAn
     // No Image key at all, as for a new user: Plasma shows the look-and-feel's default.
     for (const char* size : {"1920x1080", "3200x2000"}) {
         QDir().mkpath(picture("wallpapers/Next/contents/images"));
-        QFile(picture("wallpapers/Next/contents/images/") + size + ".png").open(QIODevice::WriteOnly);
+        ASSERT_TRUE(
+            QFile(picture("wallpapers/Next/contents/images/") + size + ".png").open(QIODevice::WriteOnly));
     }
     QJsonObject fresh = imageDesktop(0, "", 2, "");
     fresh.insert("config", QJsonObject{{"Wallpaper/org.kde.image/General", QJsonObject{}}});

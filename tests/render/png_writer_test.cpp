@@ -39,7 +39,7 @@ QImage patternImage(int width, int height, QImage::Format format) {
 QByteArray encode(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
     EXPECT_TRUE(writeSrgbPng(image, buffer));
     return bytes;
 }
@@ -47,7 +47,7 @@ QByteArray encode(const QImage& image) {
 QImage decode(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(buffer.open(QIODevice::ReadOnly));
     QImageReader reader(&buffer, "png");
     return reader.read().convertToFormat(QImage::Format_RGBA8888);
 }
@@ -205,7 +205,7 @@ TEST(DeflateEncoderTest, FragmentsJoinIntoOneStreamForAnyContent) {
 
 TEST(PngWriterTest, MarksTheFileAsSrgb) {
     QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
     ASSERT_TRUE(writeSrgbPng(patternImage(8, 8, QImage::Format_RGBX8888), buffer));
     buffer.seek(0);
     QImageReader reader(&buffer, "png");
@@ -246,15 +246,15 @@ TEST(PngWriterTest, ReportsFailureWhenTheDeviceFailsOrCannotBeWritten) {
     const QImage image = patternImage(300, 200, QImage::Format_RGBX8888);
     for (const qint64 capacity : {qint64{0}, qint64{40}, qint64{5000}}) {
         FailingDevice device(capacity);
-        device.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(device.open(QIODevice::WriteOnly));
         EXPECT_FALSE(writeSrgbPng(image, device)) << "fails after " << capacity << " bytes";
     }
     QByteArray bytes;
     QBuffer readOnly(&bytes);
-    readOnly.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
     EXPECT_FALSE(writeSrgbPng(image, readOnly));
     QBuffer writable;
-    writable.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(writable.open(QIODevice::WriteOnly));
     EXPECT_FALSE(writeSrgbPng(QImage(), writable));
 }
 
