@@ -66,17 +66,20 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
         return;
     }
 
+    const std::string stillOnly = translated(messages::stillImagesOnly);
     if (!source.isFileURL()) {
-        showError(translated(messages::stillImagesOnly), true);
+        refuseUnprocessable(*display, *current, {stillOnly, stillOnly});
         return;
     }
     const std::optional<std::size_t> imageCount = processor_->imageCount(source);
     if (!imageCount) {
-        showError(translated(messages::pictureUnreadablePrefix) + source.path(), true);
+        refuseUnprocessable(*display, *current,
+                            {translated(messages::pictureUnreadablePrefix) + source.path(),
+                             translated(messages::fileUnreadable)});
         return;
     }
     if (*imageCount != 1) {
-        showError(translated(messages::stillImagesOnly), true);
+        refuseUnprocessable(*display, *current, {stillOnly, stillOnly});
         return;
     }
 
@@ -106,16 +109,19 @@ void WallpaperController::startRenderingJob(const WallpaperProcessingRequest& re
 
 void WallpaperController::finishRenderingJob(const ProcessingResult& result, const Display& display,
                                              const Url& shownAtStart) {
-    if (result.succeeded() && userChosePictureDuringRender(display, shownAtStart)) {
+    if (userChosePictureDuringRender(display, shownAtStart)) {
         // Setting the processed copy now would cover the user's new choice and leave it
-        // unrecorded, so a later restore could never bring it back. Start over with the new
-        // picture instead; the unused file goes with the next clean-up.
+        // unrecorded, so a later restore could never bring it back; and a failure belongs to
+        // a picture no longer shown. Start over with the new picture instead; an unused file
+        // goes with the next clean-up.
         state_.update([](ControllerState& s) { s.isBusy = false; });
         applyCurrentWallpaper(false);
         return;
     }
     if (!result.succeeded()) {
-        showError(result.error().localizedDescription(), true);
+        // The file may have gone or changed since the checks before the render.
+        const std::string& why = result.error().localizedDescription();
+        refuseUnprocessable(display, shownAtStart, {why, why});
     } else {
         const Url& generated = result.value();
         Outcome outcome =
@@ -131,6 +137,7 @@ void WallpaperController::finishRenderingJob(const ProcessingResult& result, con
             showError(outcome.errorDescription(), !(isEnabled() && stillProcessed));
         } else {
             generatedWallpaperURL_ = generated;
+            unprocessable_.reset();
             noteAppliedSettings(display);
             markEnabled(translated(messages::effectOn));
             processor_->removeOldGeneratedWallpapers(generated);

@@ -39,6 +39,12 @@ inline constexpr const char* originalMissingPrefix =
     QT_TRANSLATE_NOOP("Quillhaven", "元の壁紙が見つかりません: ");
 inline constexpr const char* originalUnusablePrefix =
     QT_TRANSLATE_NOOP("Quillhaven", "元の壁紙の記録を使えません: ");
+// A picture the user chose while the effect is on that cannot be processed stays on the
+// desktop as they chose it; the path and the reason follow.
+inline constexpr const char* chosenPictureShownAsIsPrefix =
+    QT_TRANSLATE_NOOP("Quillhaven", "加工できない壁紙をそのまま表示しています: ");
+inline constexpr const char* fileUnreadable =
+    QT_TRANSLATE_NOOP("Quillhaven", "ファイルを読み込めません");
 inline constexpr const char* processing =
     QT_TRANSLATE_NOOP("Quillhaven", "壁紙を処理しています…");
 

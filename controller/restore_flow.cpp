@@ -18,7 +18,14 @@ void WallpaperController::restoreOriginalWallpaper() {
     const OriginalRecord stored = defaults.originalRecord();
     const RecordedOriginal record = classifyRecordedPath(stored);
     const std::optional<NativePictureSettings>& saved = stored.desktopSettings;
-    if (!saved) {
+    // A picture of the user's that could not be processed shows with their own settings,
+    // and with anything they changed since: writing the record back would only undo that.
+    bool usersOwnShowing = false;
+    if (unprocessable_) {
+        const std::optional<Url> shown = services_.workspace->desktopImageURL(*display);
+        usersOwnShowing = shown && isUnprocessableShowing(*shown);
+    }
+    if (!saved && !usersOwnShowing) {
         switch (record.state) {
             case RecordedOriginal::State::none:
                 // Nothing to put back: the effect is marked off and the desktop left as it
@@ -47,11 +54,14 @@ void WallpaperController::restoreOriginalWallpaper() {
     }
 
     const Url original = Url::fileURLWithPath(record.path);
-    Outcome outcome =
-        saved ? services_.workspace->restoreNativeSettings(*saved, *display)
-              : services_.workspace->setDesktopImageURL(original, *display, stored.options);
-    if (outcome.succeeded() && !restoreLanded(*display, saved, original)) {
-        outcome = Outcome::failure(translated(messages::restoreNotTaken));
+    Outcome outcome = Outcome::success();
+    if (!usersOwnShowing) {
+        outcome = saved ? services_.workspace->restoreNativeSettings(*saved, *display)
+                        : services_.workspace->setDesktopImageURL(original, *display,
+                                                                  stored.options);
+        if (outcome.succeeded() && !restoreLanded(*display, saved, original)) {
+            outcome = Outcome::failure(translated(messages::restoreNotTaken));
+        }
     }
     if (!outcome.succeeded()) {
         // The record, the flag and the generated files stay, and the restore is tried again
@@ -63,6 +73,7 @@ void WallpaperController::restoreOriginalWallpaper() {
 
     isRestorePending_ = false;
     generatedWallpaperURL_.reset();
+    unprocessable_.reset();
     // The picture is back: the record and the flag go in one save. A save that fails leaves
     // the record, which then names the picture now showing, so nothing of the user's is lost.
     if (const Outcome forgotten = defaults.saveOriginalRecord(OriginalRecord{}, false);

@@ -14,6 +14,7 @@
 #include "controller/change_monitor.h"
 #include "controller/controller_state.h"
 #include "controller/desktop_services.h"
+#include "core/file_stamp.h"
 #include "render/wallpaper_processor.h"
 
 namespace quillhaven {
@@ -68,6 +69,15 @@ private:
                             const Url& shownAtStart);
     bool userChosePictureDuringRender(const Display& display, const Url& shownAtStart);
 
+    // A picture that cannot be processed (refusal_flow.cpp).
+    struct Refusal {
+        std::string message;  // what a refused switch-on says
+        std::string reason;   // why, in a few words, after the picture's path
+    };
+    void refuseUnprocessable(const Display& display, const Url& shown, const Refusal& refusal);
+    Outcome handBackUserSettings(const Display& display, const Url& shown);
+    bool isUnprocessableShowing(const Url& shown) const;
+
     // The record of the user's picture (record_keeping.cpp).
     bool recordOriginal(const Url& current, const Display& display);
     void noteAppliedSettings(const Display& display);
@@ -96,6 +106,14 @@ private:
         friend bool operator==(const DesktopSeen&, const DesktopSeen&) = default;
     };
     std::optional<DesktopSeen> lastSeen_;
+    // The user's own picture that could not be processed, showing as they chose it while the
+    // effect stays on. It is not tried again until the desktop shows another picture or the
+    // file changes.
+    struct PictureOnDisk {
+        Url url;
+        std::optional<FileStamp> stamp;
+    };
+    std::optional<PictureOnDisk> unprocessable_;
 };
 
 }  // namespace quillhaven

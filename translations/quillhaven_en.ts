@@ -52,6 +52,14 @@
         <translation>The wallpaper is left unchanged because the original could not be recorded</translation>
     </message>
     <message>
+        <source>加工できない壁紙をそのまま表示しています: </source>
+        <translation>Showing the wallpaper as it is, since it cannot be processed: </translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めません</source>
+        <translation>the file cannot be read</translation>
+    </message>
+    <message>
         <source>壁紙のファイルを読み込めません: </source>
         <translation>Cannot read the wallpaper file: </translation>
     </message>

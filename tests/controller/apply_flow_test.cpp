@@ -107,7 +107,7 @@ TEST_F(ApplyFlow, RefusalsBeforeRecordingTurnTheEffectOffAndRecordNothing) {
     }
 }
 
-TEST_F(ApplyFlow, PicturesThatCannotBeProcessedAreRecordedThenRefusedWithTheirReason) {
+TEST_F(ApplyFlow, PicturesThatCannotBeProcessedAreRefusedWithTheirReasonAndLeaveNoRecord) {
     const auto gif = picturesFolder / "animated.gif";
     writeTwoFrameGif(gif);
     const auto text = picturesFolder / "notes.png";
@@ -132,10 +132,10 @@ TEST_F(ApplyFlow, PicturesThatCannotBeProcessedAreRecordedThenRefusedWithTheirRe
         controller->applyCurrentWallpaper(false);
         expectEndState(
             Notices(before).enabled(false).error(true).status(message).busy(false).list());
-        // A URL names no local path; the record keeps the last one.
-        EXPECT_EQ(storedString(keys::originalWallpaper),
-                  picture.isFileURL() ? picture.path() : gone.string());
-        EXPECT_EQ(desktop.defaults->integerForKey(keys::originalImageScaling), 2);
+        // The desktop still shows the user's picture: a record kept would later be written
+        // over whatever they pick next.
+        EXPECT_FALSE(desktop.defaults->contains(keys::originalWallpaper));
+        EXPECT_FALSE(desktop.defaults->contains(keys::originalImageScaling));
         EXPECT_EQ(desktop.scheduler->backgroundTasksStarted(), 0u);
         EXPECT_TRUE(desktop.workspace->setCalls().empty());
     }
@@ -192,7 +192,7 @@ TEST_F(ApplyFlow, RenderingFailureReportsTheRenderersTextAndLeavesThePictureAlon
                            .busy(false)
                            .list());
     EXPECT_FALSE(desktop.defaults->boolForKey(keys::enabled));
-    EXPECT_EQ(storedString(keys::originalWallpaper), picture.path());
+    EXPECT_FALSE(desktop.defaults->contains(keys::originalWallpaper));
     EXPECT_TRUE(desktop.workspace->setCalls().empty());
     EXPECT_EQ(desktop.workspace->picture("builtin"), picture);
     EXPECT_FALSE(shownGenerated());
@@ -409,6 +409,36 @@ TEST_F(ApplyFlowInFlight, TheJobKeepsTheControllerAliveUntilItEnds) {
     // It finished its work before going away.
     EXPECT_TRUE(desktop.defaults->boolForKey(keys::enabled));
     EXPECT_EQ(generatedFiles().size(), 1u);
+}
+
+TEST_F(ApplyFlowInFlight, APictureThatGoesBadDuringItsRenderShowsAsChosenWithTheEffectOn) {
+    desktop.workspace->setKeepsNativeSettings(true);
+    show(userPicture());
+    desktop.workspace->setNativeSetting("builtin", "dark", "/home/u/dark.png");
+    const NativePictureSettings before = *desktop.workspace->nativeSettings(builtin);
+    create();
+    controller->applyCurrentWallpaper(false);
+    desktop.scheduler->runBackgroundTasks();
+    desktop.scheduler->runUntilIdle();
+    ASSERT_TRUE(shownGenerated());
+
+    const Url chosen = userPicture("chosen.png");
+    desktop.workspace->setPicture("builtin", chosen, desktop.workspace->options("builtin"));
+    desktop.scheduler->advanceBy(ChangeMonitor::pollInterval);
+    ASSERT_TRUE(controller->isBusy());
+    std::filesystem::remove(chosen.path());
+    desktop.scheduler->runBackgroundTasks();
+    desktop.scheduler->runUntilIdle();
+
+    NativePictureSettings expected = before;
+    expected["picture"] = chosen.path();
+    EXPECT_EQ(*desktop.workspace->nativeSettings(builtin), expected);
+    EXPECT_TRUE(controller->isEnabled());
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_NE(controller->statusMessage().find(chosen.path()), std::string::npos)
+        << controller->statusMessage();
+    controller->setEffectEnabled(false);
+    EXPECT_EQ(*desktop.workspace->nativeSettings(builtin), expected);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // goes missing. Run against a desktop that keeps settings of its own, as GNOME and Plasma do.
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "controller/preference_keys.h"
@@ -154,6 +155,77 @@ TEST_F(ExactRestore, APictureChosenWhileARestoreWaitsEndsTheWait) {
     poll();
     EXPECT_FALSE(controller->isEnabled());
     EXPECT_EQ(desktop.workspace->picture("builtin"), chosen);
+}
+
+TEST_F(ExactRestore, APictureThatCannotBeProcessedShowsAsChosenAndFollowingGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"damaged.jpg", [](const auto& path) { std::ofstream(path) << "not a picture"; },
+         "ファイルを読み込めません"},
+        {"animated.gif", writeTwoFrameGif, "静止画の壁紙だけに対応しています"},
+        {"gone.jpg", [](const auto&) {}, "ファイルを読み込めません"},
+    };
+    // The shell changes only the picture; every other setting still holds Quillhaven's value.
+    const auto pick = [this](const Url& picture) {
+        desktop.workspace->setPicture("builtin", picture, desktop.workspace->options("builtin"));
+        poll();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = picturesFolder / c.name;
+        c.make(path);
+        const Url chosen = Url::fileURLWithPath(path.string());
+        NativePictureSettings expected = before;
+        expected["picture"] = chosen.path();
+        const std::string status = "加工できない壁紙をそのまま表示しています: " + path.string() +
+                                   " (" + c.reason + ")";
+
+        pick(chosen);
+        EXPECT_EQ(settings(), expected) << "the user's own settings, the dark picture too";
+        EXPECT_TRUE(controller->isEnabled());
+        EXPECT_TRUE(desktop.defaults->boolForKey(keys::enabled));
+        EXPECT_EQ(controller->statusMessage(), status);
+        EXPECT_EQ(storedString(keys::originalWallpaper), chosen.path());
+        const std::size_t renders = desktop.scheduler->backgroundTasksStarted();
+        const std::size_t sets = desktop.workspace->setCalls().size();
+        poll();
+        EXPECT_EQ(desktop.scheduler->backgroundTasksStarted(), renders) << "not tried again";
+        EXPECT_EQ(desktop.workspace->setCalls().size(), sets);
+
+        // The next picture that can be processed is; switching off gives back the last choice.
+        const Url next = userPicture("next.png");
+        pick(next);
+        EXPECT_TRUE(shownGenerated()) << controller->statusMessage();
+        pick(chosen);
+        EXPECT_EQ(settings(), expected);
+        controller->setEffectEnabled(false);
+        EXPECT_EQ(controller->statusMessage(), "元の壁紙に戻しました");
+        EXPECT_EQ(settings(), expected);
+        EXPECT_FALSE(desktop.defaults->contains(keys::originalWallpaper));
+
+        desktop.workspace->restoreNativeSettings(before, builtin).succeeded();
+        controller->setEffectEnabled(true);
+        drain();
+        ASSERT_TRUE(shownGenerated());
+    }
+}
+
+TEST_F(ExactRestore, AnUnprocessablePictureIsTriedAgainOnceItsFileChanges) {
+    const std::filesystem::path path = picturesFolder / "late.png";
+    std::ofstream(path) << "still downloading";
+    const Url chosen = Url::fileURLWithPath(path.string());
+    desktop.workspace->setPicture("builtin", chosen, desktop.workspace->options("builtin"));
+    poll();
+    ASSERT_FALSE(shownGenerated());
+    writePng(path, 24, 16, 10, 20, 30);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + 2s);
+    poll();
+    EXPECT_TRUE(shownGenerated()) << controller->statusMessage();
+    EXPECT_FALSE(controller->hasError());
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+// A picture that cannot be processed: the user's own choice stands. Nothing of Quillhaven's
+// stays on the desktop, and while the effect is on the record goes on following the user's
+// choices, so the next picture that can be processed is, and a later switch-off gives back
+// what the user chose last.
+
+#include "controller/messages.h"
+#include "controller/wallpaper_controller.h"
+#include "core/log.h"
+#include "core/translation.h"
+
+namespace quillhaven {
+
+void WallpaperController::refuseUnprocessable(const Display& display, const Url& shown,
+                                              const Refusal& refusal) {
+    if (processor_->isGeneratedWallpaper(shown)) {
+        // The recorded original could not be processed again. The processed picture stays,
+        // and so does the record: it is the only memory of the user's picture.
+        showError(refusal.message, true);
+        return;
+    }
+    const Outcome handedBack = handBackUserSettings(display, shown);
+    if (!handedBack.succeeded()) {
+        log::warning(log::Layer::controller,
+                     "The user's settings not put back: " + handedBack.errorDescription());
+    }
+    if (isEnabled()) {
+        // Following goes on: the picture is tried again once another shows or the file
+        // changes, not at every check.
+        if (handedBack.succeeded()) {
+            unprocessable_ = PictureOnDisk{shown, fileStamp(shown.path())};
+        }
+        const std::string where = shown.isFileURL() ? shown.path() : shown.displayString();
+        showError(translated(messages::chosenPictureShownAsIsPrefix) + where + " (" +
+                      refusal.reason + ")",
+                  false);
+        return;
+    }
+    // Switching on was refused. The record just made describes only what the desktop shows
+    // now; kept, a later restore would put it over whatever the user picks next.
+    if (handedBack.succeeded()) {
+        if (const Outcome forgotten = services_.defaults->saveOriginalRecord(OriginalRecord{});
+            !forgotten.succeeded()) {
+            log::warning(log::Layer::controller,
+                         "The refused picture's record not forgotten: " +
+                             forgotten.errorDescription());
+        }
+    }
+    showError(refusal.message, true);
+}
+
+Outcome WallpaperController::handBackUserSettings(const Display& display, const Url& shown) {
+    PreferenceStore& defaults = *services_.defaults;
+    OriginalRecord record = defaults.originalRecord();
+    if (!record.appliedSettings) {
+        // Recorded with only the user's own settings on the desktop: nothing to give back.
+        return Outcome::success();
+    }
+    // The record already holds the new picture and every setting the user changed; the
+    // settings still holding Quillhaven's values (a dark picture, a fill mode, a colour) get
+    // the user's own back.
+    Outcome outcome = record.desktopSettings
+                          ? services_.workspace->restoreNativeSettings(*record.desktopSettings,
+                                                                       display)
+                          : services_.workspace->setDesktopImageURL(shown, display, record.options);
+    if (outcome.succeeded() && !restoreLanded(display, record.desktopSettings, shown)) {
+        outcome = Outcome::failure(translated(messages::restoreNotTaken));
+    }
+    if (!outcome.succeeded()) {
+        return outcome;
+    }
+    generatedWallpaperURL_.reset();
+    lastSeen_.reset();
+    record.appliedSettings.reset();
+    if (const Outcome saved = defaults.saveOriginalRecord(record); !saved.succeeded()) {
+        log::warning(log::Layer::controller,
+                     "Settings given back not noted: " + saved.errorDescription());
+    }
+    return Outcome::success();
+}
+
+bool WallpaperController::isUnprocessableShowing(const Url& shown) const {
+    return unprocessable_ && unprocessable_->url.isSameLocation(shown) &&
+           unprocessable_->stamp == fileStamp(shown.path());
+}
+
+}  // namespace quillhaven
