@@ -150,9 +150,13 @@ Outcome PlasmaWorkspace::restoreNativeSettings(const NativePictureSettings& sett
         }
         if (value) {
             *target = QString::fromStdString(*value);
+        } else if (name == imageKey) {
+            // A fresh desktop has no Image: Plasma shows the look-and-feel's default. The
+            // shell's scripting cannot remove a key (it writes it empty), and Plasma 6.7's
+            // live wallpaper ignores an unset value, keeping the processed picture on screen
+            // until plasmashell restarts; an empty one shows the default at once everywhere.
+            *target = QString();
         } else {
-            // Unset again: a fresh desktop's Image stays absent, so Plasma keeps showing
-            // the look-and-feel's default.
             values.removed << QString::fromStdString(name);
         }
     }

@@ -319,11 +319,15 @@ TEST_F(PlasmaWorkspaceTest, AFreshDesktopShowsTheDefaultPackageAndStaysWithoutAn
                                          mainDisplay, controllerOptions())
                     .succeeded());
     ASSERT_TRUE(stock.restoreNativeSettings(*saved, mainDisplay).succeeded());
-    // The Image key is gone again; the fill mode, which the shell cannot remove without the
-    // live wallpaper losing it, stays at Plasma's default.
-    const QJsonValue after = state().value("desktops").toArray().at(0).toObject().value("config");
-    EXPECT_EQ(after, QJsonObject({{"Wallpaper/org.kde.image/General", QJsonObject{{"FillMode", "2"}}}}))
+    // The Image is empty again, which Plasma reads as none, and the live wallpaper is told so
+    // at once; the fill mode, which the shell cannot remove, stays at Plasma's default.
+    const QJsonObject desktop = state().value("desktops").toArray().at(0).toObject();
+    const QJsonValue after = desktop.value("config");
+    EXPECT_EQ(after, QJsonObject({{"Wallpaper/org.kde.image/General",
+                                   QJsonObject{{"FillMode", "2"}, {"Image", ""}}}}))
         << QJsonDocument(after.toObject()).toJson().toStdString();
+    EXPECT_EQ(desktop.value("live").toObject().value("Image"), "");
+    EXPECT_EQ(stock.nativeSettings(mainDisplay), saved);
 }
 
 TEST_F(PlasmaWorkspaceTest, PathsWithAwkwardCharactersStayData) {

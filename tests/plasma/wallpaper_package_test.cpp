@@ -7,13 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <iterator>
 
 #include "tests/support/temp_folder.h"
 
 namespace quillhaven::plasma {
 namespace {
 
-// Next's sizes, as Debian 12 and 13 ship them.
+// Next's sizes, as Debian 12 and 13 ship them; Plasma 6.7 ships only three.
 const char* const nextSizes[] = {"1024x768",  "1080x1920", "1280x1024", "1280x800",  "1366x768",
                                  "1440x900",  "1600x1200", "1680x1050", "1920x1080", "1920x1200",
                                  "2560x1440", "2560x1600", "3200x1800", "3200x2000", "360x720",
@@ -36,8 +37,10 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    void package(const QString& path, bool dark) const {
-        for (const char* size : nextSizes) {
+    template <std::size_t count = std::size(nextSizes)>
+    void package(const QString& path, bool dark,
+                 const char* const (&sizes)[count] = nextSizes) const {
+        for (const char* size : sizes) {
             write(root(path) + "/contents/images/" + size + ".png", "png");
             if (dark) {
                 write(root(path) + "/contents/images_dark/" + size + ".png", "png");
@@ -73,6 +76,16 @@ TEST_F(WallpaperPackageTest, ThePictureIsTheOnePlasmaPicksForThePanel) {
     package("usr/wallpapers/LightOnly", false);
     EXPECT_EQ(preferredPictureInPackage(root("usr/wallpapers/LightOnly"), {1920, 1080}, true),
               picture("usr/wallpapers/LightOnly", "images", "1920x1080"));
+
+    const char* const next67[] = {"1440x2960", "5120x2880", "7680x2160"};
+    package("usr/wallpapers/Next67", true, next67);
+    const Case few[] = {{{3024, 1964}, "5120x2880"}, {{1920, 1080}, "5120x2880"},
+                        {{1080, 1920}, "1440x2960"}, {{5120, 1440}, "7680x2160"}};
+    for (const Case& c : few) {
+        EXPECT_EQ(preferredPictureInPackage(root("usr/wallpapers/Next67"), c.panel, true),
+                  picture("usr/wallpapers/Next67", "images_dark", c.expected))
+            << c.panel.width() << "x" << c.panel.height();
+    }
 }
 
 TEST_F(WallpaperPackageTest, AnImageValueNamesAPackageByFolderUrlOrName) {

@@ -42,8 +42,8 @@ void FakeDesktop::writeConfig(const QString& key, const QJSValue& value) {
     QJsonObject groups = state_.value(QLatin1String("config")).toObject();
     QJsonObject group = groups.value(groupName()).toObject();
     if (value.isUndefined()) {
-        // As in Plasma, writing undefined removes the key.
-        group.remove(key);
+        // As in Plasma, the key is written empty, and Plasma 6.7's live wallpaper ignores it.
+        group.insert(key, QString());
         groups.insert(groupName(), group);
         state_.insert(QLatin1String("config"), groups);
         return;

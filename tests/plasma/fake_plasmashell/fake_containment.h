@@ -7,8 +7,9 @@
 //
 // A write to the wallpaper's group also reaches the live wallpaper, kept under "live" in
 // the state: as real Plasma does, the live wallpaper takes a colour only as "#rrggbb" or
-// "#aarrggbb" and draws "r,g,b" black until the shell restarts. Writing undefined removes a
-// key, as the real shell's scripting does.
+// "#aarrggbb" and draws "r,g,b" black until the shell restarts. Writing undefined cannot
+// remove a key: like the real shell's scripting it stores the key empty, and like Plasma 6.7
+// it leaves the live wallpaper as it was.
 
 #include <QJSValue>
 #include <QJsonObject>
