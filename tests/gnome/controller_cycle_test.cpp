@@ -166,6 +166,33 @@ TEST_P(ShownPictureChange, ChangingOnlyTheShownPictureKeepsTheOtherOneAndTheOpti
 INSTANTIATE_TEST_SUITE_P(ColourSchemes, ShownPictureChange,
                          ::testing::Values("default", "prefer-dark"));
 
+TEST_P(ShownPictureChange, APictureThatCannotBeProcessedShowsWithTheUsersOwnValues) {
+    const bool isDark = std::string(GetParam()) == "prefer-dark";
+    const char* shownKey = isDark ? "picture-uri-dark" : "picture-uri";
+    setColorScheme(GetParam());
+    setUserBackground(light, dark, "zoom", "#023C88");
+    start();
+    switchOn();
+    const auto damaged = temp / "Pictures" / "damaged.jpg";
+    std::ofstream(damaged) << "not a picture";
+    setKey(shownKey, uriFor(damaged));
+    poll();
+    const auto withShown = [&](const std::string& uri) {
+        return BackgroundValues{isDark ? light : uri, isDark ? uri : dark, "zoom", "#023C88"};
+    };
+    EXPECT_EQ(keys(), withShown(uriFor(damaged))) << "no value of ours in any key";
+    EXPECT_TRUE(controller->isEnabled());
+    EXPECT_NE(controller->statusMessage().find(damaged.string()), std::string::npos)
+        << controller->statusMessage();
+
+    const std::string next = uriFor(writePicture("next.png", 200, 100, 0));
+    setKey(shownKey, next);
+    poll();
+    EXPECT_TRUE(showsGeneratedPicture()) << controller->statusMessage();
+    controller->setEffectEnabled(false);
+    EXPECT_EQ(keys(), withShown(next));
+}
+
 TEST_F(GnomeControllerCycleTest, XmlBackgroundsComeBackExactlyAndUnusablePicturesAreRefused) {
     const auto slideshow = temp / "Pictures" / "timed.xml";
     std::ofstream(slideshow) << "<background><starttime><year>2024</year></starttime>"
