@@ -139,11 +139,15 @@ near() {  # near "r g b" R G B: within 24 levels on each channel
     done
 }
 # How many pixels of two screenshots differ by more than a little (scaling and dithering
-# differ between two draws of one picture).
-pixels_changed() {  # pixels_changed A B
-    local n
-    n=$(compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | cut -d' ' -f1)
-    echo "${n%.*}"
+# differ between two draws of one picture), within GEOMETRY (WxH+X+Y) when given, so that a
+# panel's clock does not count. ImageMagick 7 prints the count in scientific notation.
+pixels_changed() {  # pixels_changed A B [GEOMETRY]
+    local a=$1 b=$2
+    if [ -n "${3:-}" ]; then
+        a="$sandbox/compare-a.png" b="$sandbox/compare-b.png"
+        convert "$1" -crop "$3" +repage "$a" && convert "$2" -crop "$3" +repage "$b"
+    fi
+    compare -metric AE -fuzz 8% "$a" "$b" null: 2>&1 | awk '{ printf "%d", $1 }'
 }
 # The band, a rounded corner and the picture below, on a screenshot of WIDTH x HEIGHT
 # showing the generated PNG (its band height read from the PNG itself).

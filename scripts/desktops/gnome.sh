@@ -308,7 +308,7 @@ run_gnome() {  # run_gnome [NAME]
         gnome_screenshot "$bare"
         sleep 7
         gnome_screenshot "$window"
-        changed=$(compare -metric AE "$bare" "$window" null: 2>&1 | cut -d' ' -f1)
+        changed=$(compare -metric AE "$bare" "$window" null: 2>&1 | awk '{ printf "%d", $1 }')
         cp "$window" "$work/$name-no-tray-window.png"
         [ "${changed%.*}" -gt 2000 ] 2>/dev/null
         record "$name" "no tray: the app's window appears" "$?" \

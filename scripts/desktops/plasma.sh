@@ -46,8 +46,10 @@ plasma_package_choice() {  # plasma_package_choice NAME
     echo '{"KPlugin": {"Id": "Probe", "Name": "Probe"}}' >"$probe/metadata.json"
     for size in 1024x768 1280x800 1366x768 1440x900 1920x1080 1920x1200 2560x1440 2560x1600 \
         3200x1800 3200x2000 3840x2160 5120x2880 1080x1920; do
+        # Truecolour: plasmashell 6.7 on the software renderer draws a one-bit palette PNG,
+        # what ImageMagick 7 writes for one colour, as black.
         convert -size 64x40 "xc:rgb($((i * 19)),$((250 - i * 19)),$(((i * 67) % 256)))" \
-            "$probe/contents/images/$size.png"
+            "PNG24:$probe/contents/images/$size.png"
         i=$((i + 1))
     done
     local panel saved_display=$DISPLAY
@@ -86,6 +88,10 @@ plasma_package_choice() {  # plasma_package_choice NAME
 # band and the processed picture, and the key must be unset again (absent, or empty, which
 # Plasma reads as unset). plasmashell reads a removed key only when it reloads its config,
 # so a restore that merely forgets the key leaves the processed picture on screen.
+# Probed on plasmashell 6.7 (Xvfb, KWin, a JPEG shown): writeConfig("Image", undefined) from
+# the scripting console makes the key read empty, yet the picture stays on screen, even after
+# reloadConfig(); writeConfig("Image", "") makes it read empty and the look-and-feel's default
+# shows within seconds, and a reloadConfig() after it changes nothing more.
 plasma_restore_live() {  # plasma_restore_live NAME MODE
     local name=$1 mode=$2 ok=0 detail=""
     app_stop
@@ -115,7 +121,7 @@ plasma_restore_live() {  # plasma_restore_live NAME MODE
         while :; do
             sleep 1
             import -window root "$after"
-            changed=$(pixels_changed "$before" "$after")
+            changed=$(pixels_changed "$before" "$after" "${width}x$((height - 100))+0+0")
             [ -n "$changed" ] && [ "$changed" -le "$limit" ] && break
             [ $((SECONDS - t0)) -ge 10 ] && break
         done
