@@ -86,8 +86,8 @@ plasma_package_choice() {  # plasma_package_choice NAME
 # A fresh desktop (no Image key: Plasma shows the look-and-feel's default) turned on and off
 # while plasmashell keeps running: the screen must show the user's desktop again, not the
 # band and the processed picture, and the key must be unset again (absent, or empty, which
-# Plasma reads as unset). plasmashell reads a removed key only when it reloads its config,
-# so a restore that merely forgets the key leaves the processed picture on screen.
+# Plasma reads as unset): a key changed behind the wallpaper's back can leave the processed
+# picture on screen until plasmashell restarts, as the probe below shows.
 # Probed on plasmashell 6.7 (Xvfb, KWin, a JPEG shown): writeConfig("Image", undefined) from
 # the scripting console makes the key read empty, yet the picture stays on screen, even after
 # reloadConfig(); writeConfig("Image", "") makes it read empty and the look-and-feel's default
@@ -103,7 +103,7 @@ plasma_restore_live() {  # plasma_restore_live NAME MODE
     ! pstate | grep -q '^Image=.' || { ok=1; detail="a fresh desktop names $(pimage); "; }
     local before="$sandbox/restore-before.png" on="$sandbox/restore-on.png"
     local after="$sandbox/restore-after.png" width=1920 height=1080 changed="" waited=""
-    [ "$mode" = x11 ] && import -window root "$before"
+    [ "$mode" = x11 ] && sleep 2 && import -window root "$before"
     cli --enable
     [ "$rc" = 0 ] && plasma_shows_generated || { ok=1; detail+="enable: $out; "; }
     if [ "$mode" = x11 ]; then
