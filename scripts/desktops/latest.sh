@@ -34,8 +34,8 @@ run_latest() {
         return
     fi
     local versions
-    versions=$(chroot "$r" dpkg-query -W -f='${Package} ${Version}\n' g++ qt6-base-dev 2>/dev/null |
-        sed 's/ \([0-9]*:\)\{0,1\}\([0-9.]*\).*/ \2/' | tr '\n' ' ')
+    versions="gcc $(chroot "$r" g++ -dumpfullversion 2>/dev/null), Qt $(chroot "$r" dpkg-query -W \
+        -f='${Version}' qt6-base-dev 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
     chroot_build_and_test "$r" /build-sid "$work/sid-ctest.log" -DQUILLHAVEN_WERROR=ON
     record latest "build with warnings as errors, ctest" "$?" \
         "$versions; $(grep -E 'tests passed|error:' "$work/sid-ctest.log" | head -1)"

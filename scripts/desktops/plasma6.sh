@@ -19,8 +19,8 @@ run_plasma6() {
     local inner=(chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
         QUILLHAVEN_DESKTOPS_BUILD=/build-trixie)
     # The Debian package for Debian 13, built with the distribution's hardening flags and
-    # checked by lintian.
-    "${inner[@]}" bash -c 'cd /src && scripts/package' >"$work/trixie-package.log" 2>&1
+    # checked by lintian; one job at a time, as the build above.
+    "${inner[@]}" DEB_BUILD_OPTIONS="parallel=${QUILLHAVEN_DESKTOPS_JOBS:-1}" bash -c 'cd /src && scripts/package' >"$work/trixie-package.log" 2>&1
     local package_rc=$? lintian_issues
     lintian_issues=$(sed -n '/^== lintian/,$p' "$work/trixie-package.log" | grep -cE '^[EW]: ')
     [ "$package_rc" = 0 ] && [ "$lintian_issues" = 0 ]
