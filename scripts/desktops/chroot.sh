@@ -7,8 +7,9 @@ chroots=${QUILLHAVEN_CHROOTS:-/var/cache/quillhaven/chroots}
 # Shell and plasmashell behave differently when they do.
 chroot_user=quillhaven
 
-# What every chroot needs to build the project and run its tests, as scripts/setup lists it,
-# with the pieces newer releases split out (Qt's SVG image plugin is in qt6-svg-plugins from
+# What every chroot needs to build the project and run its tests, as scripts/setup listed it
+# when the chroot was first made (the setup itself runs there too), with the pieces newer
+# releases split out (Qt's SVG image plugin is in qt6-svg-plugins from
 # Debian 13 on; libqt6svg6 no longer carries it).
 chroot_build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libqt6svg6
     qt6-svg-plugins qt6-l10n-tools libgl-dev
@@ -23,8 +24,26 @@ chroot_mirror() {
     echo "${mirror:-http://deb.debian.org/debian}"
 }
 
+# The source tree a chroot sees at /src: the work tree as it is, or, with
+# QUILLHAVEN_DESKTOPS_COMMIT, that commit exported from git, so that edits in progress in the
+# work tree stay out of the build. Either way the run's folder (build/desktops) is the same.
+chroot_source=""
+chroot_source() {
+    [ -n "$chroot_source" ] && return 0
+    if [ -z "${QUILLHAVEN_DESKTOPS_COMMIT:-}" ]; then
+        chroot_source=$root
+        return 0
+    fi
+    local dir="$chroots/.source"
+    rm -rf "$dir"
+    mkdir -p "$dir/build/desktops"
+    git -C "$root" archive "$QUILLHAVEN_DESKTOPS_COMMIT" | tar -x -C "$dir" || return 1
+    chroot_source=$dir
+}
+
 chroot_mount() {  # chroot_mount ROOT
     local r=$1
+    chroot_source || return 1
     mountpoint -q "$r/proc" || mount -t proc proc "$r/proc"
     mountpoint -q "$r/sys" || mount --bind /sys "$r/sys"
     mountpoint -q "$r/dev" || mount --bind /dev "$r/dev"
@@ -33,11 +52,14 @@ chroot_mount() {  # chroot_mount ROOT
     mountpoint -q "$r/dev/shm" || mount -t tmpfs -o mode=1777 tmpfs "$r/dev/shm"
     mountpoint -q "$r/run" || mount -t tmpfs -o mode=755 tmpfs "$r/run"
     mkdir -p "$r/src"
-    mountpoint -q "$r/src" || mount --bind "$root" "$r/src"
+    mountpoint -q "$r/src" || mount --bind "$chroot_source" "$r/src"
+    if [ "$chroot_source" != "$root" ]; then
+        mountpoint -q "$r/src/build/desktops" || mount --bind "$work" "$r/src/build/desktops"
+    fi
 }
 chroot_unmount() {  # chroot_unmount ROOT
     local r=$1 point
-    for point in src run dev/shm dev/pts dev sys proc; do
+    for point in src/build/desktops src run dev/shm dev/pts dev sys proc; do
         mountpoint -q "$r/$point" && umount -l "$r/$point"
     done
 }
@@ -74,7 +96,7 @@ chroot_ready() {  # chroot_ready NAME SUITE PACKAGES...
     # Packages never start their services here: the tests start what they need themselves.
     printf '#!/bin/sh\nexit 101\n' >"$r/usr/sbin/policy-rc.d"
     chmod 755 "$r/usr/sbin/policy-rc.d"
-    chroot_mount "$r"
+    chroot_mount "$r" || return 1
     if ! chroot_has_packages "$r" "$@"; then
         t0=$(date +%s.%N)
         chroot "$r" apt-get update -q &&
@@ -82,6 +104,10 @@ chroot_ready() {  # chroot_ready NAME SUITE PACKAGES...
                 --no-install-recommends "$@" || return 1
         echo "packages for $name took $(seconds_since "$t0") s"
     fi
+    # What the project itself needs today, as scripts/setup lists it (a new build dependency
+    # reaches the chroots without a second list); a no-op when all of it is there.
+    chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+        /src/scripts/setup || return 1
     chroot "$r" id -u "$chroot_user" >/dev/null 2>&1 ||
         chroot "$r" useradd --create-home --shell /bin/bash "$chroot_user" || return 1
     # The GNOME cases play the administrator with a system dconf database of their own,
