@@ -113,7 +113,10 @@ plasma_restore_live() {  # plasma_restore_live NAME MODE
     fi
     cli --disable
     [ "$rc" = 0 ] || { ok=1; detail+="disable: $out; "; }
-    ! pstate | grep -q '^Image=.' || { ok=1; detail+="Image after restore: $(pimage); "; }
+    local key_after
+    key_after=$(pstate | grep '^Image=' || echo "no Image key")
+    ! grep -q '^Image=.' <<<"$key_after" || ok=1
+    detail+="after restore: ${key_after}; "
     if [ "$mode" = x11 ]; then
         # Plasma fades between wallpapers: the screen is read again until it settles, at
         # most ten seconds.
