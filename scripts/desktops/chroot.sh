@@ -34,10 +34,22 @@ chroot_source() {
         chroot_source=$root
         return 0
     fi
-    local dir="$chroots/.source"
-    rm -rf "$dir"
-    mkdir -p "$dir/build/desktops"
-    git -C "$root" archive "$QUILLHAVEN_DESKTOPS_COMMIT" | tar -x -C "$dir" || return 1
+    # Kept between runs and updated file by file: an unchanged file keeps its time, a changed
+    # one gets the present time, so a build folder in the chroot rebuilds exactly what changed
+    # (git's own times would be older than the objects built from edits in progress).
+    local dir="$chroots/.source" fresh="$chroots/.source-fresh" file
+    rm -rf "$fresh"
+    mkdir -p "$fresh" "$dir/build/desktops"
+    git -C "$root" archive "$QUILLHAVEN_DESKTOPS_COMMIT" | tar -x -C "$fresh" || return 1
+    (cd "$fresh" && find . -type f -print0) | while IFS= read -r -d '' file; do
+        cmp -s "$fresh/$file" "$dir/$file" && continue
+        mkdir -p "$(dirname "$dir/$file")"
+        cp "$fresh/$file" "$dir/$file"
+    done
+    (cd "$dir" && find . -path ./build -prune -o -type f -print0) | while IFS= read -r -d '' file; do
+        [ -e "$fresh/$file" ] || rm -f "$dir/$file"
+    done
+    rm -rf "$fresh"
     chroot_source=$dir
 }
 
