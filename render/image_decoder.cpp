@@ -16,6 +16,7 @@
 
 #include "core/regular_file.h"
 #include "render/canvas_geometry.h"
+#include "render/format_decoders.h"
 #include "render/pixel_formats.h"
 #include "render/reducing_decoder.h"
 
@@ -151,6 +152,45 @@ QSize allocatedSize(QImageReader& reader, QFile& file, const QSize& reported) {
     return reported.isValid() ? reported.expandedTo(screen) : screen;
 }
 
+std::optional<PictureHeader> readOwnHeader(const FormatDecoder& decoder, const QString& path) {
+    try {
+        const RegularStream stream = openRegularStream(path);
+        return stream ? decoder.readHeader(stream.get()) : std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// A format with a decoder of our own. The whole picture exists in memory before it is
+// reduced, so it counts in full against the budget.
+ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QString& path,
+                                      qint64 fileSize, std::optional<QSize> coverSize,
+                                      std::int64_t reservedBytes) {
+    const std::optional<PictureHeader> header = readOwnHeader(decoder, path);
+    if (!header || header->animated) {
+        return {};
+    }
+    const QSize size = header->size;
+    const std::int64_t full = decodedBytes(size, QImage::Format_RGB32);
+    if (std::int64_t{size.width()} * size.height() > ImageDecoder::maxSourcePixels ||
+        full > ImageDecoder::memoryBudgetBytes ||
+        (full > ImageDecoder::bombThresholdBytes && full > fileSize * ImageDecoder::bombRatio)) {
+        return {};
+    }
+    const QSize reduced = coverSize ? reducedJpegSize(size, *coverSize) : size;
+    if (full + decodedBytes(reduced, QImage::Format_RGB32) + reservedBytes >
+        ImageDecoder::memoryBudgetBytes) {
+        return {std::nullopt, ImageDecoder::Refusal::overBudget};
+    }
+    ReducedDecode decoded = decodeRegularFile(path, [&](std::FILE* file) {
+        return decoder.decode(file, reduced, ImageDecoder::maxSourcePixels);
+    });
+    if (decoded.outcome != ReducedDecode::Outcome::decoded) {
+        return {};
+    }
+    return {std::move(decoded.image), ImageDecoder::Refusal::notAStillPicture};
+}
+
 bool holdsOneImage(QImageReader& reader) {
     // A handler that cannot count reports its readability as 0 or 1; animated GIF and WebP
     // and multi-page TIFF report their frame or page count.
@@ -165,6 +205,13 @@ std::optional<std::int64_t> ImageDecoder::imageCount(const QString& path) {
         return std::nullopt;
     }
     const QByteArray head = file->peek(512);
+    if (const FormatDecoder* own = formatDecoderFor(head)) {
+        const std::optional<PictureHeader> header = readOwnHeader(*own, path);
+        if (!header) {
+            return std::nullopt;
+        }
+        return header->animated ? 2 : 1;
+    }
     QImageReader reader(file.get());
     configure(reader);
     if (!reader.canRead()) {
@@ -194,6 +241,9 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
     const std::unique_ptr<QFile> file = openRegularPicture(path);
     if (!file) {
         return {};
+    }
+    if (const FormatDecoder* own = formatDecoderFor(file->peek(32))) {
+        return decodeOwnFormat(*own, path, file->size(), coverSize, reservedBytes);
     }
     QImageReader reader(file.get());
     configure(reader);

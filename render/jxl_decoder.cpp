@@ -1,0 +1,207 @@
+// JPEG XL through libjxl, decoded on all cores by its thread-parallel runner. libjxl turns
+// the picture upright itself (the orientation lives in the codestream) and answers the
+// colour space of the pixels it hands out as an ICC profile.
+
+#include <jxl/decode.h>
+#include <jxl/decode_cxx.h>
+#include <jxl/thread_parallel_runner.h>
+#include <jxl/thread_parallel_runner_cxx.h>
+#include <jxl/version.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "render/area_scaler.h"
+#include "render/format_decoders.h"
+
+namespace quillhaven {
+
+namespace {
+
+// The compressed file is held whole: a 100-megapixel photo stays far below this.
+constexpr std::int64_t maxFileBytes = std::int64_t{256} << 20;
+
+QSize shownSize(const JxlBasicInfo& info) {
+    const bool transposed = info.orientation >= JXL_ORIENT_TRANSPOSE;
+    const std::uint32_t width = transposed ? info.ysize : info.xsize;
+    const std::uint32_t height = transposed ? info.xsize : info.ysize;
+    if (width == 0 || height == 0 || width > std::numeric_limits<int>::max() ||
+        height > std::numeric_limits<int>::max()) {
+        return {};
+    }
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+JxlDecoderPtr decoderOver(const std::vector<std::uint8_t>& data, int events) {
+    JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(decoder.get(), data.data(), data.size()) != JXL_DEC_SUCCESS) {
+        return nullptr;
+    }
+    JxlDecoderCloseInput(decoder.get());
+    return decoder;
+}
+
+std::string dataProfile(const JxlDecoder* decoder) {
+    std::size_t size = 0;
+#if JPEGXL_NUMERIC_VERSION < JPEGXL_COMPUTE_NUMERIC_VERSION(0, 9, 0)
+    const JxlPixelFormat* unused = nullptr;
+#define QUILLHAVEN_JXL_FORMAT unused,
+#else
+#define QUILLHAVEN_JXL_FORMAT
+#endif
+    if (JxlDecoderGetICCProfileSize(decoder, QUILLHAVEN_JXL_FORMAT JXL_COLOR_PROFILE_TARGET_DATA,
+                                    &size) != JXL_DEC_SUCCESS ||
+        size == 0) {
+        return {};
+    }
+    std::string profile(size, '\0');
+    if (JxlDecoderGetColorAsICCProfile(decoder, QUILLHAVEN_JXL_FORMAT JXL_COLOR_PROFILE_TARGET_DATA,
+                                       reinterpret_cast<std::uint8_t*>(profile.data()),
+                                       size) != JXL_DEC_SUCCESS) {
+        return {};
+    }
+#undef QUILLHAVEN_JXL_FORMAT
+    return profile;
+}
+
+// Straight alpha to premultiplied, in place, so the averaging weighs colour by coverage.
+void premultiply(std::uint8_t* row, int width) {
+    for (int x = 0; x < width; ++x, row += 4) {
+        const unsigned alpha = row[3];
+        for (int c = 0; c < 3; ++c) {
+            row[c] = static_cast<std::uint8_t>((row[c] * alpha + 127) / 255);
+        }
+    }
+}
+
+std::optional<PictureHeader> readJxlHeader(std::FILE* file) {
+    const auto data = readWholeFile(file, maxFileBytes);
+    if (!data) {
+        return std::nullopt;
+    }
+    JxlDecoderPtr decoder = decoderOver(*data, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME);
+    if (!decoder) {
+        return std::nullopt;
+    }
+    PictureHeader header;
+    int frames = 0;
+    for (;;) {
+        switch (JxlDecoderProcessInput(decoder.get())) {
+            case JXL_DEC_BASIC_INFO: {
+                JxlBasicInfo info{};
+                if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) {
+                    return std::nullopt;
+                }
+                header.size = shownSize(info);
+                if (header.size.isEmpty()) {
+                    return std::nullopt;
+                }
+                if (!info.have_animation) {
+                    return header;
+                }
+                break;
+            }
+            case JXL_DEC_FRAME:
+                // An animation of a single frame shows as a still picture.
+                if (++frames > 1) {
+                    header.animated = true;
+                    return header;
+                }
+                break;
+            case JXL_DEC_SUCCESS:
+                return frames == 1 ? std::optional(header) : std::nullopt;
+            default:
+                return std::nullopt;
+        }
+    }
+}
+
+ReducedDecode decodeJxl(std::FILE* file, QSize size, qint64 maxPixels) {
+    const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
+    const auto data = readWholeFile(file, maxFileBytes);
+    if (!data) {
+        return unreadable;
+    }
+    JxlDecoderPtr decoder =
+        decoderOver(*data, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
+    JxlThreadParallelRunnerPtr runner =
+        JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+    if (!decoder || !runner ||
+        JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner, runner.get()) !=
+            JXL_DEC_SUCCESS) {
+        return unreadable;
+    }
+    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    QSize full;
+    bool hasAlpha = false;
+    std::string profile;
+    std::vector<std::uint8_t> pixels;
+    for (bool done = false; !done;) {
+        switch (JxlDecoderProcessInput(decoder.get())) {
+            case JXL_DEC_BASIC_INFO: {
+                JxlBasicInfo info{};
+                if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) {
+                    return unreadable;
+                }
+                full = shownSize(info);
+                if (full.isEmpty() ||
+                    std::int64_t{full.width()} * full.height() > maxPixels ||
+                    size.width() > full.width() || size.height() > full.height()) {
+                    return unreadable;
+                }
+                hasAlpha = info.alpha_bits > 0;
+                break;
+            }
+            case JXL_DEC_COLOR_ENCODING:
+                profile = dataProfile(decoder.get());
+                break;
+            case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+                std::size_t bytes = 0;
+                if (JxlDecoderImageOutBufferSize(decoder.get(), &format, &bytes) !=
+                        JXL_DEC_SUCCESS ||
+                    bytes != static_cast<std::size_t>(full.width()) * full.height() * 4) {
+                    return unreadable;
+                }
+                pixels.resize(bytes);
+                if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.data(), bytes) !=
+                    JXL_DEC_SUCCESS) {
+                    return unreadable;
+                }
+                break;
+            }
+            case JXL_DEC_FULL_IMAGE:
+                // The first frame is the picture; an animation was refused before.
+                done = true;
+                break;
+            default:
+                return unreadable;
+        }
+    }
+    QImage reduced(size, hasAlpha ? QImage::Format_RGBA8888_Premultiplied
+                                  : QImage::Format_RGBX8888);
+    if (reduced.isNull()) {
+        return unreadable;
+    }
+    AreaScaler scaler(full.width(), full.height(), reduced);
+    const std::size_t stride = static_cast<std::size_t>(full.width()) * 4;
+    for (int y = 0; y < full.height(); ++y) {
+        std::uint8_t* row = pixels.data() + stride * y;
+        if (hasAlpha) {
+            premultiply(row, full.width());
+        }
+        scaler.addRow(row);
+    }
+    pixels = {};
+    return reducedPicture(reduced.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied
+                                                           : QImage::Format_RGB32),
+                          profile, false);
+}
+
+}  // namespace
+
+const FormatDecoder jpegXlDecoder{readJxlHeader, decodeJxl};
+
+}  // namespace quillhaven

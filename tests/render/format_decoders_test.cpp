@@ -1,0 +1,198 @@
+// Pictures read through their own format libraries: tiny files encoded losslessly in the
+// test itself, so every decoded pixel is known exactly.
+
+#include <gtest/gtest.h>
+#include <jxl/encode.h>
+#include <jxl/encode_cxx.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "render/image_decoder.h"
+#include "tests/render/render_test_support.h"
+
+namespace quillhaven {
+namespace {
+
+using namespace testing;
+
+struct JxlSpec {
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+    JxlOrientation orientation = JXL_ORIENT_IDENTITY;
+    int frames = 1;
+    // Pixel (x, y) of frame `frame`, as stored: red, green, blue, alpha.
+    std::function<QColor(int x, int y, int frame)> pixel;
+};
+
+std::string encodeJxl(const JxlSpec& spec) {
+    JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = spec.width;
+    info.ysize = spec.height;
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    info.alpha_bits = spec.alpha ? 8 : 0;
+    info.num_extra_channels = spec.alpha ? 1 : 0;
+    info.uses_original_profile = JXL_TRUE;
+    info.orientation = spec.orientation;
+    if (spec.frames > 1) {
+        info.have_animation = JXL_TRUE;
+        info.animation.tps_numerator = 10;
+        info.animation.tps_denominator = 1;
+    }
+    JxlColorEncoding color;
+    JxlColorEncodingSetToSRGB(&color, JXL_FALSE);
+    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
+        JxlEncoderSetColorEncoding(encoder.get(), &color) != JXL_ENC_SUCCESS) {
+        return {};
+    }
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    JxlEncoderSetFrameLossless(settings, JXL_TRUE);
+    const int channels = spec.alpha ? 4 : 3;
+    const JxlPixelFormat format{static_cast<std::uint32_t>(channels), JXL_TYPE_UINT8,
+                                JXL_NATIVE_ENDIAN, 0};
+    for (int frame = 0; frame < spec.frames; ++frame) {
+        if (spec.frames > 1) {
+            JxlFrameHeader header;
+            JxlEncoderInitFrameHeader(&header);
+            header.duration = 1;
+            JxlEncoderSetFrameHeader(settings, &header);
+        }
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < spec.height; ++y) {
+            for (int x = 0; x < spec.width; ++x) {
+                const QColor c = spec.pixel(x, y, frame);
+                pixels.insert(pixels.end(), {static_cast<std::uint8_t>(c.red()),
+                                             static_cast<std::uint8_t>(c.green()),
+                                             static_cast<std::uint8_t>(c.blue())});
+                if (spec.alpha) {
+                    pixels.push_back(static_cast<std::uint8_t>(c.alpha()));
+                }
+            }
+        }
+        if (JxlEncoderAddImageFrame(settings, &format, pixels.data(), pixels.size()) !=
+            JXL_ENC_SUCCESS) {
+            return {};
+        }
+    }
+    JxlEncoderCloseInput(encoder.get());
+    std::string out(4096, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        auto* next = reinterpret_cast<std::uint8_t*>(out.data() + used);
+        std::size_t available = out.size() - used;
+        const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder.get(), &next, &available);
+        used = out.size() - available;
+        if (status != JXL_ENC_NEED_MORE_OUTPUT) {
+            out.resize(used);
+            return status == JXL_ENC_SUCCESS ? out : std::string();
+        }
+        out.resize(out.size() * 2);
+    }
+}
+
+// A colour that tells each pixel's stored place apart.
+QColor placeColor(int x, int y, int = 0) { return QColor(40 * x + 10, 60 * y + 20, 200); }
+
+class FormatDecoders : public ::testing::Test {
+protected:
+    std::filesystem::path write(const std::string& name, const std::string& bytes) {
+        const auto path = temp.path() / name;
+        writeBytes(path, bytes);
+        return path;
+    }
+    TempFolder temp;
+};
+
+TEST_F(FormatDecoders, JpegXlPixelsComeOutExactAndUpright) {
+    struct Case {
+        const char* name;
+        JxlSpec spec;
+        QSize shown;
+        // Which stored pixel shows at (x, y).
+        std::function<QPoint(int x, int y)> from;
+    };
+    const Case cases[] = {
+        {"as stored", {3, 2, false, JXL_ORIENT_IDENTITY, 1, placeColor}, {3, 2},
+         [](int x, int y) { return QPoint(x, y); }},
+        // A phone's portrait photo: stored sideways, shown turned a quarter clockwise.
+        {"orientation 6", {3, 2, false, JXL_ORIENT_ROTATE_90_CW, 1, placeColor}, {2, 3},
+         [](int x, int y) { return QPoint(y, 1 - x); }},
+        {"mirrored", {3, 2, false, JXL_ORIENT_FLIP_HORIZONTAL, 1, placeColor}, {3, 2},
+         [](int x, int y) { return QPoint(2 - x, y); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = write("picture.jxl", encodeJxl(c.spec));
+        EXPECT_EQ(ImageDecoder::imageCount(QString::fromStdString(path.string())), 1);
+        const std::optional<QImage> image =
+            ImageDecoder::decodeStill(QString::fromStdString(path.string()));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), c.shown);
+        EXPECT_TRUE(image->colorSpace().isValid());
+        for (int y = 0; y < c.shown.height(); ++y) {
+            for (int x = 0; x < c.shown.width(); ++x) {
+                const QPoint stored = c.from(x, y);
+                EXPECT_EQ(image->pixel(x, y), placeColor(stored.x(), stored.y()).rgb())
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(FormatDecoders, JpegXlIsReducedByAreaAndKeepsItsAlpha) {
+    // 2 x 2 blocks of one colour each, half of them half transparent.
+    const JxlSpec spec{8, 4, true, JXL_ORIENT_IDENTITY, 1, [](int x, int y, int) {
+                           return QColor(x / 2 * 60, y / 2 * 200, 100, (x / 2) % 2 ? 128 : 255);
+                       }};
+    const auto path = write("alpha.jxl", encodeJxl(spec));
+    const std::optional<QImage> image =
+        ImageDecoder::decodeStill(QString::fromStdString(path.string()), QSize(4, 2));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->size(), QSize(4, 2));
+    EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
+    const auto premultiplied = [](int value, int alpha) { return (value * alpha + 127) / 255; };
+    for (int y = 0; y < 2; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+        for (int x = 0; x < 4; ++x) {
+            const int alpha = x % 2 ? 128 : 255;
+            EXPECT_EQ(row[x], qRgba(premultiplied(x * 60, alpha), premultiplied(y * 200, alpha),
+                                    premultiplied(100, alpha), alpha))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST_F(FormatDecoders, JpegXlThatAnimatesOrIsDamagedIsRefused) {
+    const JxlSpec still{4, 4, false, JXL_ORIENT_IDENTITY, 1, placeColor};
+    const std::string bytes = encodeJxl(still);
+    JxlSpec animated = still;
+    animated.frames = 2;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::int64_t> count;
+    } cases[] = {
+        {"two frames", encodeJxl(animated), 2},
+        // The header is whole, so the count reads; the pixels do not.
+        {"cut short", bytes.substr(0, bytes.size() / 2), 1},
+        {"only the signature", bytes.substr(0, 2), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString(write("x.jxl", c.bytes).string());
+        EXPECT_EQ(ImageDecoder::imageCount(path), c.count);
+        EXPECT_FALSE(ImageDecoder::decodeStill(path));
+    }
+}
+
+}  // namespace
+}  // namespace quillhaven
