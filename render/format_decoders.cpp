@@ -18,6 +18,9 @@ const FormatDecoder* formatDecoderFor(const QByteArray& head) {
         startsWith(head, "\x00\x00\x00\x0cJXL \x0d\x0a\x87\x0a", 12)) {
         return &jpegXlDecoder;
     }
+    if (startsWith(head, "RIFF", 4) && startsWith(head, "WEBP", 4, 8)) {
+        return &webpDecoder;
+    }
     return nullptr;
 }
 

@@ -27,11 +27,17 @@ struct FormatDecoder {
     // The first frame upright, reduced by area averaging to `size` (at most the picture's
     // own, as shown). Pictures larger than `maxPixels` are unreadable.
     ReducedDecode (*decode)(std::FILE* file, QSize size, qint64 maxPixels);
+    // Whether the picture is reduced while it is decoded, so that it never exists in memory
+    // at full size.
+    bool decodesReduced = false;
 };
 
 // The decoder for a file that begins with `head` (its first 32 bytes suffice), or null for
 // a format Qt's readers take.
 const FormatDecoder* formatDecoderFor(const QByteArray& head);
+
+// The largest compressed picture held whole in memory: a 100-megapixel photo stays far below.
+inline constexpr std::int64_t maxCompressedBytes = std::int64_t{256} << 20;
 
 // The whole of a compressed picture, for libraries that want it in memory; none past
 // `maxBytes` or on a read error.
@@ -39,5 +45,6 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int
 
 // Each format's decoder, in its own file.
 extern const FormatDecoder jpegXlDecoder;
+extern const FormatDecoder webpDecoder;
 
 }  // namespace quillhaven

@@ -17,6 +17,7 @@
 #include "core/regular_file.h"
 #include "render/canvas_geometry.h"
 #include "render/format_decoders.h"
+#include "render/orientation.h"
 #include "render/pixel_formats.h"
 #include "render/reducing_decoder.h"
 
@@ -51,34 +52,6 @@ QSize coveringSize(const QSize& size, const QSize& cover) {
         CoverRect::forImage(size.width(), size.height(), cover.width(), cover.height());
     return QSize(std::max(1, static_cast<int>(std::ceil(placed.width - 1e-9))),
                  std::max(1, static_cast<int>(std::ceil(placed.height - 1e-9))));
-}
-
-// The picture turned the way its EXIF orientation says it is shown, as every desktop and
-// photo viewer does: a portrait photo from a phone is stored sideways with orientation 6.
-QImage oriented(QImage image, QImageIOHandler::Transformations orientation) {
-    if (orientation == QImageIOHandler::TransformationNone) {
-        return image;
-    }
-    const QColorSpace colorSpace = image.colorSpace();
-    if (orientation == QImageIOHandler::TransformationRotate270) {
-        image = image.transformed(QTransform().rotate(270));
-    } else {
-        const bool horizontally = orientation & QImageIOHandler::TransformationMirror;
-        const bool vertically = orientation & QImageIOHandler::TransformationFlip;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
-        Qt::Orientations axes;
-        axes.setFlag(Qt::Horizontal, horizontally);
-        axes.setFlag(Qt::Vertical, vertically);
-        image = std::move(image).flipped(axes);
-#else
-        image = std::move(image).mirrored(horizontally, vertically);
-#endif
-        if (orientation & QImageIOHandler::TransformationRotate90) {
-            image = image.transformed(QTransform().rotate(90));
-        }
-    }
-    image.setColorSpace(colorSpace);
-    return image;
 }
 
 // The smallest size, with the picture's aspect ratio, that still covers `cover`. Handed to
@@ -161,8 +134,8 @@ std::optional<PictureHeader> readOwnHeader(const FormatDecoder& decoder, const Q
     }
 }
 
-// A format with a decoder of our own. The whole picture exists in memory before it is
-// reduced, so it counts in full against the budget.
+// A format with a decoder of our own. Unless the decoder reduces while it decodes, the
+// whole picture exists in memory before it is reduced and counts in full.
 ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QString& path,
                                       qint64 fileSize, std::optional<QSize> coverSize,
                                       std::int64_t reservedBytes) {
@@ -178,7 +151,8 @@ ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QStrin
         return {};
     }
     const QSize reduced = coverSize ? reducedJpegSize(size, *coverSize) : size;
-    if (full + decodedBytes(reduced, QImage::Format_RGB32) + reservedBytes >
+    const std::int64_t whole = decoder.decodesReduced ? 0 : full;
+    if (whole + decodedBytes(reduced, QImage::Format_RGB32) + reservedBytes >
         ImageDecoder::memoryBudgetBytes) {
         return {std::nullopt, ImageDecoder::Refusal::overBudget};
     }

@@ -20,9 +20,6 @@ namespace quillhaven {
 
 namespace {
 
-// The compressed file is held whole: a 100-megapixel photo stays far below this.
-constexpr std::int64_t maxFileBytes = std::int64_t{256} << 20;
-
 QSize shownSize(const JxlBasicInfo& info) {
     const bool transposed = info.orientation >= JXL_ORIENT_TRANSPOSE;
     const std::uint32_t width = transposed ? info.ysize : info.xsize;
@@ -78,7 +75,7 @@ void premultiply(std::uint8_t* row, int width) {
 }
 
 std::optional<PictureHeader> readJxlHeader(std::FILE* file) {
-    const auto data = readWholeFile(file, maxFileBytes);
+    const auto data = readWholeFile(file, maxCompressedBytes);
     if (!data) {
         return std::nullopt;
     }
@@ -121,7 +118,7 @@ std::optional<PictureHeader> readJxlHeader(std::FILE* file) {
 
 ReducedDecode decodeJxl(std::FILE* file, QSize size, qint64 maxPixels) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
-    const auto data = readWholeFile(file, maxFileBytes);
+    const auto data = readWholeFile(file, maxCompressedBytes);
     if (!data) {
         return unreadable;
     }
@@ -202,6 +199,6 @@ ReducedDecode decodeJxl(std::FILE* file, QSize size, qint64 maxPixels) {
 
 }  // namespace
 
-const FormatDecoder jpegXlDecoder{readJxlHeader, decodeJxl};
+const FormatDecoder jpegXlDecoder{readJxlHeader, decodeJxl, false};
 
 }  // namespace quillhaven

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <jxl/encode.h>
 #include <jxl/encode_cxx.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <QColor>
+#include <QColorSpace>
 #include <QImage>
 
 #include <cstdint>
@@ -99,6 +102,53 @@ std::string encodeJxl(const JxlSpec& spec) {
     }
 }
 
+// A lossless WebP, with an EXIF block saying `exifOrientation` unless it is 0, or an
+// animation of `frames` frames.
+std::string encodeWebp(int width, int height, const std::function<QColor(int, int)>& pixel,
+                       int exifOrientation = 0, int frames = 1) {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor c = pixel(x, y);
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                         static_cast<std::uint8_t>(c.blue()), static_cast<std::uint8_t>(c.alpha())});
+        }
+    }
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &encoded);
+    const WebPData image{encoded, size};
+    WebPMux* mux = WebPMuxNew();
+    if (frames > 1) {
+        WebPMuxAnimParams params{0, 0};
+        WebPMuxSetAnimationParams(mux, &params);
+        for (int frame = 0; frame < frames; ++frame) {
+            WebPMuxFrameInfo info{};
+            info.bitstream = image;
+            info.duration = 100;
+            info.id = WEBP_CHUNK_ANMF;
+            WebPMuxPushFrame(mux, &info, 1);
+        }
+    } else {
+        WebPMuxSetImage(mux, &image, 1);
+    }
+    std::string exif;
+    if (exifOrientation != 0) {
+        // Little-endian TIFF: one directory holding one entry, the orientation (a SHORT).
+        exif = std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) +
+               static_cast<char>(exifOrientation) + std::string(7, '\0');
+        const WebPData block{reinterpret_cast<const std::uint8_t*>(exif.data()), exif.size()};
+        WebPMuxSetChunk(mux, "EXIF", &block, 1);
+    }
+    WebPData assembled{};
+    WebPMuxAssemble(mux, &assembled);
+    std::string out(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    WebPFree(encoded);
+    return out;
+}
+
 // A colour that tells each pixel's stored place apart.
 QColor placeColor(int x, int y, int = 0) { return QColor(40 * x + 10, 60 * y + 20, 200); }
 
@@ -189,6 +239,62 @@ TEST_F(FormatDecoders, JpegXlThatAnimatesOrIsDamagedIsRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = QString::fromStdString(write("x.jxl", c.bytes).string());
+        EXPECT_EQ(ImageDecoder::imageCount(path), c.count);
+        EXPECT_FALSE(ImageDecoder::decodeStill(path));
+    }
+}
+
+TEST_F(FormatDecoders, WebpPixelsComeOutExactUprightAndReduced) {
+    const auto place = [](int x, int y) { return placeColor(x, y); };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<QSize> cover;
+        QSize shown;
+        std::function<QColor(int x, int y)> expected;
+    };
+    const auto blocks = [](int x, int y) { return QColor(x / 2 * 60, y / 2 * 200, 100); };
+    const Case cases[] = {
+        {"as stored", encodeWebp(3, 2, place), std::nullopt, {3, 2}, place},
+        // GNOME shows it upright, as it shows a JPEG with the same EXIF block.
+        {"EXIF orientation 6", encodeWebp(3, 2, place, 6), std::nullopt, {2, 3},
+         [](int x, int y) { return placeColor(y, 1 - x); }},
+        {"EXIF orientation 3", encodeWebp(3, 2, place, 3), std::nullopt, {3, 2},
+         [](int x, int y) { return placeColor(2 - x, 1 - y); }},
+        {"halved while decoding", encodeWebp(8, 4, blocks), QSize(4, 2), {4, 2},
+         [](int x, int y) { return QColor(x * 60, y * 200, 100); }},
+        {"an animation of one frame", encodeWebp(3, 2, place, 0, 1), std::nullopt, {3, 2}, place},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString(write("picture.webp", c.bytes).string());
+        EXPECT_EQ(ImageDecoder::imageCount(path), 1);
+        const std::optional<QImage> image = ImageDecoder::decodeStill(path, c.cover);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), c.shown);
+        EXPECT_EQ(image->colorSpace(), QColorSpace(QColorSpace::SRgb));
+        for (int y = 0; y < c.shown.height(); ++y) {
+            for (int x = 0; x < c.shown.width(); ++x) {
+                EXPECT_EQ(image->pixel(x, y), c.expected(x, y).rgb()) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(FormatDecoders, WebpThatAnimatesOrIsDamagedIsRefused) {
+    const std::string still = encodeWebp(4, 4, [](int x, int y) { return placeColor(x, y); });
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::int64_t> count;
+    } cases[] = {
+        {"two frames", encodeWebp(4, 4, [](int, int) { return QColor(1, 2, 3); }, 0, 2), 2},
+        {"cut short", still.substr(0, still.size() - 8), 1},
+        {"only the header", still.substr(0, 12), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString(write("x.webp", c.bytes).string());
         EXPECT_EQ(ImageDecoder::imageCount(path), c.count);
         EXPECT_FALSE(ImageDecoder::decodeStill(path));
     }
