@@ -21,7 +21,26 @@ const FormatDecoder* formatDecoderFor(const QByteArray& head) {
     if (startsWith(head, "RIFF", 4) && startsWith(head, "WEBP", 4, 8)) {
         return &webpDecoder;
     }
+    // An ISO-BMFF file whose major brand is a HEIF one: HEVC stills ("heic", "heix" and
+    // their multi-view kin), the general image-file brand "mif1", or "heif".
+    if (startsWith(head, "ftyp", 4, 4)) {
+        const QByteArray brand = head.mid(8, 4);
+        for (const char* heif : {"heic", "heix", "heim", "heis", "mif1", "heif"}) {
+            if (brand == heif) {
+                return &heifDecoder;
+            }
+        }
+    }
     return nullptr;
+}
+
+void premultiplyRow(std::uint8_t* row, int width) {
+    for (int x = 0; x < width; ++x, row += 4) {
+        const unsigned alpha = row[3];
+        for (int c = 0; c < 3; ++c) {
+            row[c] = static_cast<std::uint8_t>((row[c] * alpha + 127) / 255);
+        }
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int64_t maxBytes) {

@@ -43,8 +43,13 @@ inline constexpr std::int64_t maxCompressedBytes = std::int64_t{256} << 20;
 // `maxBytes` or on a read error.
 std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int64_t maxBytes);
 
+// Straight alpha to premultiplied, in place, for `width` RGBA pixels, so that averaging
+// weighs each colour by its coverage.
+void premultiplyRow(std::uint8_t* row, int width);
+
 // Each format's decoder, in its own file.
 extern const FormatDecoder jpegXlDecoder;
 extern const FormatDecoder webpDecoder;
+extern const FormatDecoder heifDecoder;
 
 }  // namespace quillhaven

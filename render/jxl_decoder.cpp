@@ -64,16 +64,6 @@ std::string dataProfile(const JxlDecoder* decoder) {
     return profile;
 }
 
-// Straight alpha to premultiplied, in place, so the averaging weighs colour by coverage.
-void premultiply(std::uint8_t* row, int width) {
-    for (int x = 0; x < width; ++x, row += 4) {
-        const unsigned alpha = row[3];
-        for (int c = 0; c < 3; ++c) {
-            row[c] = static_cast<std::uint8_t>((row[c] * alpha + 127) / 255);
-        }
-    }
-}
-
 std::optional<PictureHeader> readJxlHeader(std::FILE* file) {
     const auto data = readWholeFile(file, maxCompressedBytes);
     if (!data) {
@@ -187,7 +177,7 @@ ReducedDecode decodeJxl(std::FILE* file, QSize size, qint64 maxPixels) {
     for (int y = 0; y < full.height(); ++y) {
         std::uint8_t* row = pixels.data() + stride * y;
         if (hasAlpha) {
-            premultiply(row, full.width());
+            premultiplyRow(row, full.width());
         }
         scaler.addRow(row);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <jxl/encode.h>
 #include <jxl/encode_cxx.h>
+#include <libheif/heif.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -147,6 +148,43 @@ std::string encodeWebp(int width, int height, const std::function<QColor(int, in
     WebPMuxDelete(mux);
     WebPFree(encoded);
     return out;
+}
+
+// A HEIC of two halves, left and right, turned by `orientation` when shown; none when
+// libheif has no HEVC encoder here. Lossy: pixels are compared with a tolerance.
+std::optional<std::string> encodeHeic(const std::filesystem::path& path, int width, int height,
+                                      QColor left, QColor right,
+                                      heif_orientation orientation = heif_orientation_normal) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) {
+        return std::nullopt;
+    }
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 95);
+    heif_image* image = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor c = x < width / 2 ? left : right;
+            std::uint8_t* p = plane + y * stride + x * 3;
+            p[0] = static_cast<std::uint8_t>(c.red());
+            p[1] = static_cast<std::uint8_t>(c.green());
+            p[2] = static_cast<std::uint8_t>(c.blue());
+        }
+    }
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = orientation;
+    heif_context_encode_image(context, image, encoder, options, nullptr);
+    const heif_error written = heif_context_write_to_file(context, path.c_str());
+    heif_encoding_options_free(options);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    return written.code == heif_error_Ok ? std::optional(path.string()) : std::nullopt;
 }
 
 // A colour that tells each pixel's stored place apart.
@@ -298,6 +336,51 @@ TEST_F(FormatDecoders, WebpThatAnimatesOrIsDamagedIsRefused) {
         EXPECT_EQ(ImageDecoder::imageCount(path), c.count);
         EXPECT_FALSE(ImageDecoder::decodeStill(path));
     }
+}
+
+bool near(QRgb pixel, QColor expected, int tolerance = 8) {
+    return std::abs(qRed(pixel) - expected.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - expected.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+TEST_F(FormatDecoders, HeicComesOutUprightAndReduced) {
+    const QColor reddish(200, 40, 40);
+    const QColor bluish(40, 40, 200);
+    struct Case {
+        const char* name;
+        heif_orientation orientation;
+        std::optional<QSize> cover;
+        QSize shown;
+        // Where each half shows: the left one first.
+        QPoint left;
+        QPoint right;
+    };
+    const Case cases[] = {
+        {"as stored", heif_orientation_normal, std::nullopt, {64, 32}, {8, 16}, {56, 16}},
+        // A phone's portrait photo: the stored left half shows on top.
+        {"turned a quarter", heif_orientation_rotate_90_cw, std::nullopt, {32, 64}, {16, 8},
+         {16, 56}},
+        {"halved", heif_orientation_normal, QSize(32, 16), {32, 16}, {4, 8}, {28, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto written = encodeHeic(temp.path() / "photo.heic", 64, 32, reddish, bluish, c.orientation);
+        if (!written) {
+            GTEST_SKIP() << "libheif has no HEVC encoder here";
+        }
+        const QString path = QString::fromStdString(*written);
+        EXPECT_EQ(ImageDecoder::imageCount(path), 1);
+        const std::optional<QImage> image = ImageDecoder::decodeStill(path, c.cover);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), c.shown);
+        EXPECT_TRUE(near(image->pixel(c.left), reddish)) << std::hex << image->pixel(c.left);
+        EXPECT_TRUE(near(image->pixel(c.right), bluish)) << std::hex << image->pixel(c.right);
+    }
+    // Damaged: the header reads, the pictures do not.
+    const std::string whole = readBytes(temp.path() / "photo.heic");
+    const auto cut = write("cut.heic", whole.substr(0, whole.size() - 64));
+    EXPECT_FALSE(ImageDecoder::decodeStill(QString::fromStdString(cut.string())));
 }
 
 }  // namespace

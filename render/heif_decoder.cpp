@@ -1,0 +1,147 @@
+// HEIF and HEIC through libheif: the primary image, which is what every viewer shows of a
+// file holding several, with its rotation, mirroring and crop applied once by libheif, and
+// grid images put together by it. The pixels are reduced by area averaging and tagged
+// with the file's ICC profile.
+
+#include <libheif/heif.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/area_scaler.h"
+#include "render/format_decoders.h"
+
+namespace quillhaven {
+
+namespace {
+
+struct ContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleRelease {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageRelease {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+// The file read into a context with its primary image's handle; the context keeps pointers
+// into `data`, which must outlive it.
+struct HeifFile {
+    std::unique_ptr<heif_context, ContextFree> context;
+    std::unique_ptr<heif_image_handle, HandleRelease> primary;
+};
+
+std::optional<HeifFile> openHeif(const std::vector<std::uint8_t>& data) {
+    HeifFile file;
+    file.context.reset(heif_context_alloc());
+    if (!file.context ||
+        heif_context_read_from_memory_without_copy(file.context.get(), data.data(), data.size(),
+                                                   nullptr)
+                .code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(file.context.get(), &handle).code !=
+        heif_error_Ok) {
+        return std::nullopt;
+    }
+    file.primary.reset(handle);
+    return file;
+}
+
+// The size shown: libheif answers it with the file's rotation and crop applied.
+QSize shownSize(const heif_image_handle* handle) {
+    const int width = heif_image_handle_get_width(handle);
+    const int height = heif_image_handle_get_height(handle);
+    return width > 0 && height > 0 ? QSize(width, height) : QSize();
+}
+
+std::string iccProfile(const heif_image_handle* handle) {
+    if (heif_image_handle_get_color_profile_type(handle) != heif_color_profile_type_prof &&
+        heif_image_handle_get_color_profile_type(handle) != heif_color_profile_type_rICC) {
+        return {};
+    }
+    std::string profile(heif_image_handle_get_raw_color_profile_size(handle), '\0');
+    if (profile.empty() ||
+        heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok) {
+        return {};
+    }
+    return profile;
+}
+
+std::optional<PictureHeader> readHeifHeader(std::FILE* file) {
+    const auto data = readWholeFile(file, maxCompressedBytes);
+    const std::optional<HeifFile> heif = data ? openHeif(*data) : std::nullopt;
+    if (!heif) {
+        return std::nullopt;
+    }
+    const QSize size = shownSize(heif->primary.get());
+    return size.isEmpty() ? std::nullopt : std::optional(PictureHeader{size, false});
+}
+
+ReducedDecode decodeHeif(std::FILE* file, QSize size, qint64 maxPixels) {
+    const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
+    const auto data = readWholeFile(file, maxCompressedBytes);
+    const std::optional<HeifFile> heif = data ? openHeif(*data) : std::nullopt;
+    if (!heif) {
+        return unreadable;
+    }
+    const heif_image_handle* handle = heif->primary.get();
+    const QSize full = shownSize(handle);
+    if (full.isEmpty() || std::int64_t{full.width()} * full.height() > maxPixels ||
+        size.width() > full.width() || size.height() > full.height()) {
+        return unreadable;
+    }
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options) {
+        return unreadable;
+    }
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decodedImage = nullptr;
+    if (heif_decode_image(handle, &decodedImage, heif_colorspace_RGB,
+                          heif_chroma_interleaved_RGBA, options.get())
+            .code != heif_error_Ok) {
+        return unreadable;
+    }
+    const std::unique_ptr<heif_image, ImageRelease> decoded(decodedImage);
+    int stride = 0;
+    const std::uint8_t* pixels =
+        heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    if (pixels == nullptr || heif_image_get_width(decoded.get(), heif_channel_interleaved) !=
+                                 full.width() ||
+        heif_image_get_height(decoded.get(), heif_channel_interleaved) != full.height() ||
+        stride < full.width() * 4) {
+        return unreadable;
+    }
+    QImage reduced(size, hasAlpha ? QImage::Format_RGBA8888_Premultiplied
+                                  : QImage::Format_RGBX8888);
+    if (reduced.isNull()) {
+        return unreadable;
+    }
+    AreaScaler scaler(full.width(), full.height(), reduced);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(full.width()) * 4);
+    for (int y = 0; y < full.height(); ++y) {
+        const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(stride) * y;
+        std::copy(source, source + row.size(), row.begin());
+        if (hasAlpha) {
+            premultiplyRow(row.data(), full.width());
+        }
+        scaler.addRow(row.data());
+    }
+    return reducedPicture(reduced.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied
+                                                           : QImage::Format_RGB32),
+                          iccProfile(handle), false);
+}
+
+}  // namespace
+
+const FormatDecoder heifDecoder{readHeifHeader, decodeHeif, false};
+
+}  // namespace quillhaven
