@@ -25,7 +25,7 @@ chroot_mirror() {
 }
 
 # The source tree a chroot sees at /src: the work tree as it is, or, with
-# QUILLHAVEN_DESKTOPS_COMMIT, that commit exported from git, so that edits in progress in the
+# QUILLHAVEN_DESKTOPS_COMMIT, that commit checked out from git, so that edits in progress in the
 # work tree stay out of the build. Either way the run's folder (build/desktops) is the same.
 chroot_source=""
 chroot_source() {
@@ -34,22 +34,21 @@ chroot_source() {
         chroot_source=$root
         return 0
     fi
-    # Kept between runs and updated file by file: an unchanged file keeps its time, a changed
-    # one gets the present time, so a build folder in the chroot rebuilds exactly what changed
-    # (git's own times would be older than the objects built from edits in progress).
-    local dir="$chroots/.source" fresh="$chroots/.source-fresh" file
-    rm -rf "$fresh"
-    mkdir -p "$fresh" "$dir/build/desktops"
-    git -C "$root" archive "$QUILLHAVEN_DESKTOPS_COMMIT" | tar -x -C "$fresh" || return 1
-    (cd "$fresh" && find . -type f -print0) | while IFS= read -r -d '' file; do
-        cmp -s "$fresh/$file" "$dir/$file" && continue
-        mkdir -p "$(dirname "$dir/$file")"
-        cp "$fresh/$file" "$dir/$file"
-    done
-    (cd "$dir" && find . -path ./build -prune -o -type f -print0) | while IFS= read -r -d '' file; do
-        [ -e "$fresh/$file" ] || rm -f "$dir/$file"
-    done
-    rm -rf "$fresh"
+    # A clone of the project kept between runs and checked out at the commit: git rewrites
+    # only the files that differ, so a build folder in the chroot rebuilds exactly what
+    # changed, and scripts/package finds the git tree it copies from.
+    local dir="$chroots/.source" clone="$chroots/.source-clone"
+    if [ ! -d "$dir/.git" ]; then
+        rm -rf "$clone"
+        git clone -q --no-checkout "$root" "$clone" || return 1
+        mkdir -p "$dir"
+        mv "$clone/.git" "$dir/.git" && rm -rf "$clone"
+        # Files already there from an earlier run keep their times where they match.
+        git -C "$dir" reset -q
+    fi
+    git -C "$dir" fetch -q "$root" "$QUILLHAVEN_DESKTOPS_COMMIT" &&
+        git -C "$dir" checkout -q -f --detach FETCH_HEAD && git -C "$dir" clean -q -fd || return 1
+    mkdir -p "$dir/build/desktops"
     chroot_source=$dir
 }
 

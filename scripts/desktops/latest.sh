@@ -44,5 +44,5 @@ run_latest() {
         latest_session "$r" latest-plasma
     fi
     chroot_unmount "$r"
-    timings+=("latest|$((SECONDS - started))")
+    timings+=("latest in all|$((SECONDS - started))")
 }

@@ -29,5 +29,5 @@ run_plasma6() {
     "${inner[@]}" /src/scripts/test-desktops --inside plasma6 >"$work/trixie-plasma.log" 2>&1
     collect_inner_results "$work/trixie-plasma.log"
     chroot_unmount "$r"
-    timings+=("plasma6|$((SECONDS - started))")
+    timings+=("plasma6 in all|$((SECONDS - started))")
 }
