@@ -16,18 +16,21 @@ const FormatDecoder* formatDecoderFor(const QByteArray& head) {
     // A bare JPEG XL codestream, or the ISO-BMFF container that wraps one.
     if (startsWith(head, "\xff\x0a", 2) ||
         startsWith(head, "\x00\x00\x00\x0cJXL \x0d\x0a\x87\x0a", 12)) {
-        return &jpegXlDecoder;
+        return &jpegXlFormat;
     }
     if (startsWith(head, "RIFF", 4) && startsWith(head, "WEBP", 4, 8)) {
-        return &webpDecoder;
+        return &webpFormat;
     }
     // An ISO-BMFF file whose major brand is a HEIF one: HEVC stills ("heic", "heix" and
     // their multi-view kin), the general image-file brand "mif1", or "heif".
     if (startsWith(head, "ftyp", 4, 4)) {
         const QByteArray brand = head.mid(8, 4);
+        if (brand == "avif" || brand == "avis") {
+            return &avifFormat;
+        }
         for (const char* heif : {"heic", "heix", "heim", "heis", "mif1", "heif"}) {
             if (brand == heif) {
-                return &heifDecoder;
+                return &heifFormat;
             }
         }
     }

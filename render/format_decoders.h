@@ -48,8 +48,9 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int
 void premultiplyRow(std::uint8_t* row, int width);
 
 // Each format's decoder, in its own file.
-extern const FormatDecoder jpegXlDecoder;
-extern const FormatDecoder webpDecoder;
-extern const FormatDecoder heifDecoder;
+extern const FormatDecoder jpegXlFormat;
+extern const FormatDecoder webpFormat;
+extern const FormatDecoder heifFormat;
+extern const FormatDecoder avifFormat;
 
 }  // namespace quillhaven

@@ -142,6 +142,6 @@ ReducedDecode decodeHeif(std::FILE* file, QSize size, qint64 maxPixels) {
 
 }  // namespace
 
-const FormatDecoder heifDecoder{readHeifHeader, decodeHeif, false};
+const FormatDecoder heifFormat{readHeifHeader, decodeHeif, false};
 
 }  // namespace quillhaven

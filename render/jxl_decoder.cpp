@@ -189,6 +189,6 @@ ReducedDecode decodeJxl(std::FILE* file, QSize size, qint64 maxPixels) {
 
 }  // namespace
 
-const FormatDecoder jpegXlDecoder{readJxlHeader, decodeJxl, false};
+const FormatDecoder jpegXlFormat{readJxlHeader, decodeJxl, false};
 
 }  // namespace quillhaven

@@ -128,6 +128,6 @@ ReducedDecode decodeWebp(std::FILE* file, QSize size, qint64 maxPixels) {
 
 }  // namespace
 
-const FormatDecoder webpDecoder{readWebpHeader, decodeWebp, true};
+const FormatDecoder webpFormat{readWebpHeader, decodeWebp, true};
 
 }  // namespace quillhaven

@@ -16,7 +16,7 @@ namespace quillhaven::plasma {
 namespace {
 
 constexpr qint64 maxConfigBytes = 1024 * 1024;
-const char* const pictureSuffixes[] = {"png", "jpg", "jpeg", "webp", "jxl", "bmp", "tif", "tiff"};
+const char* const pictureSuffixes[] = {"png", "jpg", "jpeg", "webp", "jxl", "avif", "heic", "heif", "bmp", "tif", "tiff"};
 
 bool isPackage(const QString& folder) {
     return QFileInfo(folder + QStringLiteral("/contents/images")).isDir();

@@ -1,6 +1,7 @@
 // Pictures read through their own format libraries: tiny files encoded losslessly in the
 // test itself, so every decoded pixel is known exactly.
 
+#include <avif/avif.h>
 #include <gtest/gtest.h>
 #include <jxl/encode.h>
 #include <jxl/encode_cxx.h>
@@ -185,6 +186,54 @@ std::optional<std::string> encodeHeic(const std::filesystem::path& path, int wid
     heif_encoder_release(encoder);
     heif_context_free(context);
     return written.code == heif_error_Ok ? std::optional(path.string()) : std::nullopt;
+}
+
+struct AvifSpec {
+    int width = 0;
+    int height = 0;
+    std::function<QColor(int x, int y)> pixel;
+    std::function<void(avifImage*)> tag = [](avifImage*) {};
+};
+
+// A lossless AVIF (4:4:4 with the identity matrix keeps every value); none when libavif
+// has no AV1 encoder here.
+std::optional<std::string> encodeAvif(const AvifSpec& spec) {
+    if (avifCodecName(AVIF_CODEC_CHOICE_AUTO, AVIF_CODEC_FLAG_CAN_ENCODE) == nullptr) {
+        return std::nullopt;
+    }
+    avifImage* image = avifImageCreate(static_cast<std::uint32_t>(spec.width),
+                                       static_cast<std::uint32_t>(spec.height), 8,
+                                       AVIF_PIXEL_FORMAT_YUV444);
+    image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
+    image->yuvRange = AVIF_RANGE_FULL;
+    spec.tag(image);
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image);
+    rgb.format = AVIF_RGB_FORMAT_RGB;
+    avifRGBImageAllocatePixels(&rgb);
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            const QColor c = spec.pixel(x, y);
+            std::uint8_t* p = rgb.pixels + y * rgb.rowBytes + x * 3;
+            p[0] = static_cast<std::uint8_t>(c.red());
+            p[1] = static_cast<std::uint8_t>(c.green());
+            p[2] = static_cast<std::uint8_t>(c.blue());
+        }
+    }
+    avifImageRGBToYUV(image, &rgb);
+    avifEncoder* encoder = avifEncoderCreate();
+    encoder->minQuantizer = encoder->maxQuantizer = AVIF_QUANTIZER_LOSSLESS;
+    avifRWData output = AVIF_DATA_EMPTY;
+    const avifResult result = avifEncoderWrite(encoder, image, &output);
+    std::optional<std::string> bytes;
+    if (result == AVIF_RESULT_OK) {
+        bytes = std::string(reinterpret_cast<const char*>(output.data), output.size);
+    }
+    avifRWDataFree(&output);
+    avifEncoderDestroy(encoder);
+    avifRGBImageFreePixels(&rgb);
+    avifImageDestroy(image);
+    return bytes;
 }
 
 // A colour that tells each pixel's stored place apart.
@@ -380,6 +429,65 @@ TEST_F(FormatDecoders, HeicComesOutUprightAndReduced) {
     // Damaged: the header reads, the pictures do not.
     const std::string whole = readBytes(temp.path() / "photo.heic");
     const auto cut = write("cut.heic", whole.substr(0, whole.size() - 64));
+    EXPECT_FALSE(ImageDecoder::decodeStill(QString::fromStdString(cut.string())));
+}
+
+TEST_F(FormatDecoders, AvifShowsItsCleanApertureTurnedAndMirroredAsTheFileSays) {
+    const auto place = [](int x, int y) { return placeColor(x, y); };
+    struct Case {
+        const char* name;
+        AvifSpec spec;
+        QSize shown;
+        std::function<QColor(int x, int y)> expected;
+        QColorSpace space = QColorSpace(QColorSpace::SRgb);
+    };
+    const Case cases[] = {
+        {"as stored", {3, 2, place}, {3, 2}, place},
+        // 'irot' turns anticlockwise.
+        {"irot 1", {3, 2, place, [](avifImage* i) {
+             i->transformFlags |= AVIF_TRANSFORM_IROT;
+             i->irot.angle = 1;
+         }}, {2, 3}, [](int x, int y) { return placeColor(2 - y, x); }},
+        {"imir left and right", {3, 2, place, [](avifImage* i) {
+             i->transformFlags |= AVIF_TRANSFORM_IMIR;
+#if AVIF_VERSION >= 1000000
+             i->imir.axis = 1;
+#else
+             i->imir.mode = 1;
+#endif
+         }}, {3, 2}, [](int x, int y) { return placeColor(2 - x, y); }},
+        {"clap: the middle 2 x 2 of 4 x 4", {4, 4, place, [](avifImage* i) {
+             const avifCropRect rect{1, 1, 2, 2};
+             avifDiagnostics diagnostics{};
+             avifCleanApertureBoxConvertCropRect(&i->clap, &rect, 4, 4, AVIF_PIXEL_FORMAT_YUV444,
+                                                 &diagnostics);
+             i->transformFlags |= AVIF_TRANSFORM_CLAP;
+         }}, {2, 2}, [](int x, int y) { return placeColor(x + 1, y + 1); }},
+        {"Display P3 by its code points", {3, 2, place, [](avifImage* i) {
+             i->colorPrimaries = AVIF_COLOR_PRIMARIES_SMPTE432;
+             i->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+         }}, {3, 2}, place, QColorSpace(QColorSpace::DisplayP3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> bytes = encodeAvif(c.spec);
+        if (!bytes) {
+            GTEST_SKIP() << "libavif has no AV1 encoder here";
+        }
+        const QString path = QString::fromStdString(write("photo.avif", *bytes).string());
+        EXPECT_EQ(ImageDecoder::imageCount(path), 1);
+        const std::optional<QImage> image = ImageDecoder::decodeStill(path);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), c.shown);
+        EXPECT_EQ(image->colorSpace(), c.space);
+        for (int y = 0; y < c.shown.height(); ++y) {
+            for (int x = 0; x < c.shown.width(); ++x) {
+                EXPECT_EQ(image->pixel(x, y), c.expected(x, y).rgb()) << x << "," << y;
+            }
+        }
+    }
+    const std::optional<std::string> bytes = encodeAvif({3, 2, place});
+    const auto cut = write("cut.avif", bytes->substr(0, bytes->size() - 4));
     EXPECT_FALSE(ImageDecoder::decodeStill(QString::fromStdString(cut.string())));
 }
 

@@ -1,0 +1,159 @@
+// AVIF through libavif and its AV1 decoder (dav1d where the distribution builds it so).
+// libavif hands out the coded picture; its clean aperture, rotation and mirroring ('clap',
+// 'irot', 'imir') are applied here, in that order, as the file format prescribes.
+
+#include <avif/avif.h>
+
+#include <QColorSpace>
+#include <QTransform>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/area_scaler.h"
+#include "render/format_decoders.h"
+
+namespace quillhaven {
+
+namespace {
+
+struct DecoderDestroy {
+    void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+};
+using AvifDecoderPtr = std::unique_ptr<avifDecoder, DecoderDestroy>;
+
+// A parsed file; the decoder reads from `data`, which must outlive it.
+AvifDecoderPtr parse(const std::vector<std::uint8_t>& data, qint64 maxPixels) {
+    AvifDecoderPtr decoder(avifDecoderCreate());
+    if (!decoder) {
+        return nullptr;
+    }
+    decoder->maxThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // libavif refuses a limit above its own default.
+    decoder->imageSizeLimit = static_cast<std::uint32_t>(
+        std::min<qint64>(maxPixels, AVIF_DEFAULT_IMAGE_SIZE_LIMIT));
+    decoder->ignoreExif = AVIF_TRUE;
+    decoder->ignoreXMP = AVIF_TRUE;
+    if (avifDecoderSetIOMemory(decoder.get(), data.data(), data.size()) != AVIF_RESULT_OK ||
+        avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) {
+        return nullptr;
+    }
+    return decoder;
+}
+
+// The part of the coded picture that shows: the clean aperture, or all of it.
+QRect shownRect(const avifImage* image) {
+    const QRect all(0, 0, static_cast<int>(image->width), static_cast<int>(image->height));
+    if (!(image->transformFlags & AVIF_TRANSFORM_CLAP)) {
+        return all;
+    }
+    avifCropRect crop{};
+    avifDiagnostics diagnostics{};
+    if (!avifCropRectConvertCleanApertureBox(&crop, &image->clap, image->width, image->height,
+                                             image->yuvFormat, &diagnostics)) {
+        return all;
+    }
+    return QRect(static_cast<int>(crop.x), static_cast<int>(crop.y),
+                 static_cast<int>(crop.width), static_cast<int>(crop.height)) & all;
+}
+
+int quarterTurns(const avifImage* image) {
+    return (image->transformFlags & AVIF_TRANSFORM_IROT) ? image->irot.angle % 4 : 0;
+}
+
+std::optional<PictureHeader> readAvifHeader(std::FILE* file) {
+    const auto data = readWholeFile(file, maxCompressedBytes);
+    const AvifDecoderPtr decoder = data ? parse(*data, AVIF_DEFAULT_IMAGE_SIZE_LIMIT) : nullptr;
+    if (!decoder) {
+        return std::nullopt;
+    }
+    const QRect shown = shownRect(decoder->image);
+    if (shown.isEmpty()) {
+        return std::nullopt;
+    }
+    return PictureHeader{quarterTurns(decoder->image) % 2 ? shown.size().transposed()
+                                                          : shown.size(),
+                         decoder->imageCount > 1};
+}
+
+// The colour space an AVIF without an ICC profile names by its code points.
+QColorSpace spaceOf(const avifImage* image) {
+    const bool srgbCurve = image->transferCharacteristics == AVIF_TRANSFER_CHARACTERISTICS_SRGB ||
+                           image->transferCharacteristics ==
+                               AVIF_TRANSFER_CHARACTERISTICS_UNSPECIFIED;
+    if (image->colorPrimaries == AVIF_COLOR_PRIMARIES_SMPTE432 && srgbCurve) {
+        return QColorSpace(QColorSpace::DisplayP3);
+    }
+    return QColorSpace(QColorSpace::SRgb);
+}
+
+ReducedDecode decodeAvif(std::FILE* file, QSize size, qint64 maxPixels) {
+    const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
+    const auto data = readWholeFile(file, maxCompressedBytes);
+    const AvifDecoderPtr decoder = data ? parse(*data, maxPixels) : nullptr;
+    if (!decoder || decoder->imageCount > 1 ||
+        avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+        return unreadable;
+    }
+    const avifImage* image = decoder->image;
+    const QRect shown = shownRect(image);
+    const int turns = quarterTurns(image);
+    // Reduced as stored, turned afterwards.
+    const QSize target = turns % 2 ? size.transposed() : size;
+    if (shown.isEmpty() || target.isEmpty() || target.width() > shown.width() ||
+        target.height() > shown.height()) {
+        return unreadable;
+    }
+    const bool hasAlpha = image->alphaPlane != nullptr;
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image);
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.depth = 8;
+    rgb.alphaPremultiplied = hasAlpha ? AVIF_TRUE : AVIF_FALSE;
+    avifRGBImageAllocatePixels(&rgb);
+    const std::unique_ptr<avifRGBImage, void (*)(avifRGBImage*)> pixels(&rgb,
+                                                                         avifRGBImageFreePixels);
+    if (rgb.pixels == nullptr || avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK) {
+        return unreadable;
+    }
+    QImage reduced(target, hasAlpha ? QImage::Format_RGBA8888_Premultiplied
+                                    : QImage::Format_RGBX8888);
+    if (reduced.isNull()) {
+        return unreadable;
+    }
+    AreaScaler scaler(shown.width(), shown.height(), reduced);
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        scaler.addRow(rgb.pixels + static_cast<std::size_t>(rgb.rowBytes) * y +
+                      static_cast<std::size_t>(shown.left()) * 4);
+    }
+    QImage upright = reduced.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied
+                                                      : QImage::Format_RGB32);
+    if (turns != 0) {
+        // 'irot' turns anticlockwise.
+        upright = upright.transformed(QTransform().rotate(-90.0 * turns));
+    }
+    if (image->transformFlags & AVIF_TRANSFORM_IMIR) {
+#if AVIF_VERSION >= 1000000
+        const bool leftRight = image->imir.axis == 1;
+#else
+        const bool leftRight = image->imir.mode == 1;
+#endif
+        upright = upright.transformed(leftRight ? QTransform(-1, 0, 0, 1, 0, 0)
+                                                : QTransform(1, 0, 0, -1, 0, 0));
+    }
+    const std::string profile(reinterpret_cast<const char*>(image->icc.data), image->icc.size);
+    ReducedDecode decoded = reducedPicture(std::move(upright), profile, false);
+    if (profile.empty()) {
+        decoded.image.setColorSpace(spaceOf(image));
+    }
+    return decoded;
+}
+
+}  // namespace
+
+const FormatDecoder avifFormat{readAvifHeader, decodeAvif, false};
+
+}  // namespace quillhaven
