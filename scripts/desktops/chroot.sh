@@ -137,12 +137,13 @@ chroot_fresh_home() {  # chroot_fresh_home ROOT
 
 # Builds the project inside the chroot into DIR with the compiler and Qt found there, one
 # job at a time (the machine is shared), and runs the whole ctest suite. Extra cmake
-# arguments follow DIR.
+# arguments follow DIR. DIR/quillhaven exists afterwards only if this build made it, so that
+# a failed build never leaves an older app for the cases to run.
 chroot_build_and_test() {  # chroot_build_and_test ROOT DIR LOG [CMAKE-ARGUMENTS...]
     local r=$1 dir=$2 log=$3
     shift 3
     chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        QUILLHAVEN_DESKTOPS_JOBS="${QUILLHAVEN_DESKTOPS_JOBS:-1}" bash -c 'dir=$1; shift; cmake -S /src -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null &&
+        QUILLHAVEN_DESKTOPS_JOBS="${QUILLHAVEN_DESKTOPS_JOBS:-1}" bash -c 'dir=$1; shift; rm -f "$dir/quillhaven"; cmake -S /src -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null &&
             nice cmake --build "$dir" --parallel "${QUILLHAVEN_DESKTOPS_JOBS:-1}" &&
             cd "$dir" && ctest --output-on-failure --parallel "$QUILLHAVEN_DESKTOPS_JOBS"' bash "$dir" "$@" >"$log" 2>&1
 }

@@ -11,11 +11,11 @@ sid_packages=("${chroot_build_packages[@]}"
 
 # Runs one session of cases inside the chroot as the unprivileged account, on a fresh home;
 # its results join this run's, its screenshots land in build/desktops.
-latest_session() {  # latest_session ROOT SESSION
-    local r=$1 session=$2 home="/home/$chroot_user"
+latest_session() {  # latest_session ROOT SESSION BUILD
+    local r=$1 session=$2 app_build=$3 home="/home/$chroot_user"
     chroot_fresh_home "$r"
     chroot "$r" runuser -u "$chroot_user" -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        LANG=C.UTF-8 HOME="$home" USER="$chroot_user" QUILLHAVEN_DESKTOPS_BUILD=/build-sid \
+        LANG=C.UTF-8 HOME="$home" USER="$chroot_user" QUILLHAVEN_DESKTOPS_BUILD="$app_build" \
         QUILLHAVEN_DESKTOPS_WORK="$home/desktops" \
         /src/scripts/test-desktops --inside "$session" >"$work/sid-$session.log" 2>&1
     collect_inner_results "$work/sid-$session.log"
@@ -39,9 +39,18 @@ run_latest() {
     chroot_build_and_test "$r" /build-sid "$work/sid-ctest.log" -DQUILLHAVEN_WERROR=ON
     record latest "build with warnings as errors, ctest" "$?" \
         "$versions; $(grep -E 'tests passed|error:' "$work/sid-ctest.log" | head -1)"
-    if [ -x "$r/build-sid/quillhaven" ]; then
-        latest_session "$r" latest-gnome
-        latest_session "$r" latest-plasma
+    # The shells' cases run whatever the warnings say: when only a warning stopped the build,
+    # a second folder (kept too) is built without them for the cases.
+    local app_build=/build-sid
+    if [ ! -x "$r$app_build/quillhaven" ] && grep -q -- '-Werror' "$work/sid-ctest.log"; then
+        app_build=/build-sid-warnings
+        chroot_build_and_test "$r" "$app_build" "$work/sid-ctest-warnings.log" -DQUILLHAVEN_WERROR=OFF
+        record latest "build with warnings allowed, ctest" "$?" \
+            "$(grep -E 'tests passed|error:' "$work/sid-ctest-warnings.log" | head -1)"
+    fi
+    if [ -x "$r$app_build/quillhaven" ]; then
+        latest_session "$r" latest-gnome "$app_build"
+        latest_session "$r" latest-plasma "$app_build"
     fi
     chroot_unmount "$r"
     timings+=("latest in all|$((SECONDS - started))")
