@@ -109,9 +109,11 @@ app_enabled() {  # whether the running app says the effect is on
         org.freedesktop.DBus.Properties.Get string:io.github.quillhaven.Quillhaven \
         string:Enabled 2>/dev/null | grep -q 'boolean true'
 }
+# A command line that never answers fails its case instead of holding up the whole suite.
 cli() {  # cli ARGS...: runs the command line, output in $out, status in $rc
-    out=$("$build/quillhaven" "$@" 2>&1)
+    out=$(timeout 120 "$build/quillhaven" "$@" 2>&1)
     rc=$?
+    [ "$rc" = 124 ] && out+=" (quillhaven $* gave no answer within 120 s)"
 }
 
 # ---- Pictures and screens -----------------------------------------------------------------
