@@ -113,7 +113,13 @@ ReducedDecode decodeAvif(std::FILE* file, QSize size, qint64 maxPixels) {
     rgb.format = AVIF_RGB_FORMAT_RGBA;
     rgb.depth = 8;
     rgb.alphaPremultiplied = hasAlpha ? AVIF_TRUE : AVIF_FALSE;
+#if AVIF_VERSION >= 1000000
+    if (avifRGBImageAllocatePixels(&rgb) != AVIF_RESULT_OK) {
+        return unreadable;
+    }
+#else
     avifRGBImageAllocatePixels(&rgb);
+#endif
     const std::unique_ptr<avifRGBImage, void (*)(avifRGBImage*)> pixels(&rgb,
                                                                          avifRGBImageFreePixels);
     if (rgb.pixels == nullptr || avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK) {

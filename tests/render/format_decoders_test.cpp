@@ -210,7 +210,13 @@ std::optional<std::string> encodeAvif(const AvifSpec& spec) {
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, image);
     rgb.format = AVIF_RGB_FORMAT_RGB;
+#if AVIF_VERSION >= 1000000
+    if (avifRGBImageAllocatePixels(&rgb) != AVIF_RESULT_OK) {
+        return std::nullopt;
+    }
+#else
     avifRGBImageAllocatePixels(&rgb);
+#endif
     for (int y = 0; y < spec.height; ++y) {
         for (int x = 0; x < spec.width; ++x) {
             const QColor c = spec.pixel(x, y);
@@ -220,11 +226,13 @@ std::optional<std::string> encodeAvif(const AvifSpec& spec) {
             p[2] = static_cast<std::uint8_t>(c.blue());
         }
     }
-    avifImageRGBToYUV(image, &rgb);
     avifEncoder* encoder = avifEncoderCreate();
     encoder->minQuantizer = encoder->maxQuantizer = AVIF_QUANTIZER_LOSSLESS;
     avifRWData output = AVIF_DATA_EMPTY;
-    const avifResult result = avifEncoderWrite(encoder, image, &output);
+    avifResult result = avifImageRGBToYUV(image, &rgb);
+    if (result == AVIF_RESULT_OK) {
+        result = avifEncoderWrite(encoder, image, &output);
+    }
     std::optional<std::string> bytes;
     if (result == AVIF_RESULT_OK) {
         bytes = std::string(reinterpret_cast<const char*>(output.data), output.size);
