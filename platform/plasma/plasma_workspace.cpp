@@ -152,10 +152,13 @@ Outcome PlasmaWorkspace::restoreNativeSettings(const NativePictureSettings& sett
             *target = QString::fromStdString(*value);
         } else if (name == imageKey) {
             // A fresh desktop has no Image: Plasma shows the look-and-feel's default. The
-            // shell's scripting cannot remove a key (it writes it empty), and Plasma 6.7's
-            // live wallpaper ignores an unset value, keeping the processed picture on screen
-            // until plasmashell restarts; an empty one shows the default at once everywhere.
+            // shell's scripting cannot remove a key (it stores it empty), and Plasma 6.7's
+            // live wallpaper keeps showing the processed picture when its Image becomes
+            // empty, until plasmashell restarts; so it is shown the default package first.
             *target = QString();
+            if (const std::optional<QString> package = defaultWallpaperPackage(packages_)) {
+                values.shownBeforeEmptyImage = imageValueForPath(package->toStdString());
+            }
         } else {
             values.removed << QString::fromStdString(name);
         }

@@ -113,6 +113,11 @@ QString writeWallpaperScript(const ScreenTarget& screen, const WallpaperWrite& v
         "  var color = " +
         (values.color ? scriptStringLiteral(values.color->toStdString()) : std::string("null")) +
         ";\n";
+    declarations += "  var shownFirst = " +
+                    (values.shownBeforeEmptyImage
+                         ? scriptStringLiteral(values.shownBeforeEmptyImage->toStdString())
+                         : std::string("null")) +
+                    ";\n";
     declarations += "  var removed = [";
     for (const QString& key : values.removed) {
         declarations += scriptStringLiteral(key.toStdString()) + ", ";
@@ -136,6 +141,9 @@ QString writeWallpaperScript(const ScreenTarget& screen, const WallpaperWrite& v
   for (var k = 0; k < matched.length; ++k) {
     var desktop = matched[k];
     desktop.currentConfigGroup = ["Wallpaper", plugin, "General"];
+    if (image === "" && shownFirst !== null && String(desktop.readConfig("Image", "")) !== "") {
+      put(desktop, "Image", shownFirst);
+    }
     put(desktop, "Image", image);
     put(desktop, "FillMode", fillMode);
     put(desktop, "Color", color);

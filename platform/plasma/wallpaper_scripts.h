@@ -42,8 +42,13 @@ struct WallpaperWrite {
     std::optional<QString> image;
     std::optional<QString> fillMode;
     std::optional<QString> color;
-    // Keys removed again (writing `undefined` is how the shell's scripting deletes a key).
+    // Keys removed again (writing `undefined` stores them empty: the scripting cannot
+    // delete a key).
     QStringList removed;
+    // Written just before an empty `image`: Plasma 6.7's live wallpaper keeps what it shows
+    // when its Image becomes empty, so it is shown this picture first, the one an empty
+    // Image stands for.
+    std::optional<QString> shownBeforeEmptyImage;
 };
 
 // Writes the values to every desktop of the screen, but only when all of them use the

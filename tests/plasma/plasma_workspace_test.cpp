@@ -319,14 +319,16 @@ TEST_F(PlasmaWorkspaceTest, AFreshDesktopShowsTheDefaultPackageAndStaysWithoutAn
                                          mainDisplay, controllerOptions())
                     .succeeded());
     ASSERT_TRUE(stock.restoreNativeSettings(*saved, mainDisplay).succeeded());
-    // The Image is empty again, which Plasma reads as none, and the live wallpaper is told so
-    // at once; the fill mode, which the shell cannot remove, stays at Plasma's default.
+    // The Image is empty again, which Plasma reads as none; the live wallpaper, which keeps
+    // its picture when the Image becomes empty, was shown the default package first. The fill
+    // mode, which the shell cannot remove, stays at Plasma's default.
     const QJsonObject desktop = state().value("desktops").toArray().at(0).toObject();
     const QJsonValue after = desktop.value("config");
     EXPECT_EQ(after, QJsonObject({{"Wallpaper/org.kde.image/General",
                                    QJsonObject{{"FillMode", "2"}, {"Image", ""}}}}))
         << QJsonDocument(after.toObject()).toJson().toStdString();
-    EXPECT_EQ(desktop.value("live").toObject().value("Image"), "");
+    EXPECT_EQ(QUrl(desktop.value("live").toObject().value("Image").toString()).toLocalFile(),
+              picture("wallpapers/Next"));
     EXPECT_EQ(stock.nativeSettings(mainDisplay), saved);
 }
 

@@ -51,7 +51,9 @@ void FakeDesktop::writeConfig(const QString& key, const QJSValue& value) {
     group.insert(key, value.toString());
     groups.insert(groupName(), group);
     state_.insert(QLatin1String("config"), groups);
-    if (group_.constFirst() == QLatin1String("Wallpaper")) {
+    // Plasma 6.7's live wallpaper keeps what it shows when its Image becomes empty.
+    const bool keptLive = key == QLatin1String("Image") && value.toString().isEmpty();
+    if (group_.constFirst() == QLatin1String("Wallpaper") && !keptLive) {
         QString live = value.toString();
         if (key == QLatin1String("Color") && !live.startsWith(QLatin1Char('#'))) {
             live = QStringLiteral("#000000");

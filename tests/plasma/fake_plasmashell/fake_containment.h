@@ -9,7 +9,7 @@
 // the state: as real Plasma does, the live wallpaper takes a colour only as "#rrggbb" or
 // "#aarrggbb" and draws "r,g,b" black until the shell restarts. Writing undefined cannot
 // remove a key: like the real shell's scripting it stores the key empty, and like Plasma 6.7
-// it leaves the live wallpaper as it was.
+// it leaves the live wallpaper as it was; so does an empty Image.
 
 #include <QJSValue>
 #include <QJsonObject>
