@@ -104,6 +104,13 @@ plasma_restore_live() {  # plasma_restore_live NAME MODE
     local before="$sandbox/restore-before.png" on="$sandbox/restore-on.png"
     local after="$sandbox/restore-after.png" width=1920 height=1080 changed="" waited=""
     [ "$mode" = x11 ] && sleep 2 && import -window root "$before"
+    # The scripts the app sends the shell, kept beside the screenshots for a failure.
+    local monitor=""
+    if command -v dbus-monitor >/dev/null; then
+        dbus-monitor --session "type='method_call',interface='org.kde.PlasmaShell',member='evaluateScript'" \
+            >"$sandbox/restore-scripts.txt" 2>&1 &
+        monitor=$!
+    fi
     cli --enable
     [ "$rc" = 0 ] && plasma_shows_generated || { ok=1; detail+="enable: $out; "; }
     if [ "$mode" = x11 ]; then
@@ -137,6 +144,7 @@ plasma_restore_live() {  # plasma_restore_live NAME MODE
     else
         detail+="key only: no screenshot on Wayland"
     fi
+    [ -n "$monitor" ] && kill "$monitor" 2>/dev/null
     record "$name" "restore shows the user's desktop live" "$ok" "$detail"
 }
 
