@@ -52,9 +52,23 @@ chroot_source() {
     chroot_source=$dir
 }
 
+# One run at a time in a chroot: two would share its build folders and its account's home,
+# and the first to end would unmount the other's /src. A second run waits for the first.
+chroot_lock() {  # chroot_lock NAME
+    local fd
+    mkdir -p "$chroots"
+    exec {fd}>"$chroots/.$1.lock"
+    if ! flock -n "$fd"; then
+        echo "  waiting for another run in the $1 chroot to end"
+        flock "$fd"
+    fi
+}
+
+chroot_mounted=()  # the chroots this run mounted, and so unmounts when it ends
 chroot_mount() {  # chroot_mount ROOT
     local r=$1
     chroot_source || return 1
+    chroot_mounted+=("$r")
     mountpoint -q "$r/proc" || mount -t proc proc "$r/proc"
     mountpoint -q "$r/sys" || mount --bind /sys "$r/sys"
     mountpoint -q "$r/dev" || mount --bind /dev "$r/dev"
@@ -76,8 +90,8 @@ chroot_unmount() {  # chroot_unmount ROOT
 }
 chroot_unmount_all() {
     local r
-    for r in "$chroots"/*/; do
-        [ -d "$r/proc" ] && chroot_unmount "${r%/}"
+    for r in "${chroot_mounted[@]}"; do
+        chroot_unmount "$r"
     done
 }
 

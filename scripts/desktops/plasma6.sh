@@ -7,6 +7,7 @@ trixie_packages=("${chroot_build_packages[@]}" plasma-workspace plasma-desktop k
 
 run_plasma6() {
     local started=$SECONDS r="$chroots/trixie"
+    chroot_lock trixie
     if ! chroot_ready trixie trixie "${trixie_packages[@]}" >"$work/trixie-setup.log" 2>&1; then
         record plasma6 "Debian 13 chroot ready" 1 "see build/desktops/trixie-setup.log"
         chroot_unmount "$r"
