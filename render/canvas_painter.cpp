@@ -145,12 +145,12 @@ QImage paintWallpaper(QImage picture, const CanvasGeometry& geometry) {
         return {};
     }
     QImage canvas = canvasOver(std::move(covered));
-    if (colorSpace.isValid() && colorSpace != QColorSpace(QColorSpace::SRgb)) {
-        canvas.setColorSpace(colorSpace);
-        canvas.convertToColorSpace(QColorSpace::SRgb);
-    }
     paintFrame(canvas, geometry);
-    canvas.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    // The values stay as the picture holds them, in its own space: a desktop that shows
+    // pictures without converting them (Plasma, GNOME before 49) then shows the same colours
+    // as for the original, and one that converts keeps the whole gamut. Black is black in
+    // every space.
+    canvas.setColorSpace(colorSpace.isValid() ? colorSpace : QColorSpace(QColorSpace::SRgb));
     return canvas;
 }
 

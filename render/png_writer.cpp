@@ -1,5 +1,7 @@
 #include "render/png_writer.h"
 
+#include <QColorSpace>
+
 #include <png.h>
 #include <zlib.h>
 
@@ -178,8 +180,8 @@ const png_byte kIend[5] = "IEND";
 // The libpng session. A longjmp out of libpng skips destructors, so this frame holds
 // nothing that has one across setjmp; everything comes in through pointers.
 bool writeChunks(png_structp png, png_infop info, QIODevice* device, int width, int height,
-                 const Strip* strips, std::size_t stripCount, const png_byte* zlibHeader,
-                 const png_byte* zlibTrailer) {
+                 const QByteArray* iccProfile, const Strip* strips, std::size_t stripCount,
+                 const png_byte* zlibHeader, const png_byte* zlibTrailer) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
@@ -187,7 +189,15 @@ bool writeChunks(png_structp png, png_infop info, QIODevice* device, int width, 
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (iccProfile->isEmpty()) {
+        png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    } else {
+        // A profile libpng finds fault with is left out (a warning), never a failed write.
+        png_set_benign_errors(png, 1);
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(iccProfile->constData()),
+                     static_cast<png_uint_32>(iccProfile->size()));
+    }
     png_write_info(png, info);
 
     // One IDAT chunk per strip (a chunk may split the zlib stream anywhere); the first
@@ -208,6 +218,14 @@ bool writeChunks(png_structp png, png_infop info, QIODevice* device, int width, 
     }
     png_write_chunk(png, kIend, nullptr, 0);
     return true;
+}
+
+// The profile to embed: none for sRGB, or for an image without a colour space.
+QByteArray embeddedProfile(const QColorSpace& space) {
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) {
+        return {};
+    }
+    return space.iccProfile();
 }
 
 bool encode(const QImage& image, QIODevice& device) {
@@ -236,7 +254,8 @@ bool encode(const QImage& image, QIODevice& device) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    const bool written = writeChunks(png, info, &device, image.width(), image.height(),
+    const QByteArray profile = embeddedProfile(image.colorSpace());
+    const bool written = writeChunks(png, info, &device, image.width(), image.height(), &profile,
                                      strips.data(), strips.size(), zlibHeader, zlibTrailer);
     png_destroy_write_struct(&png, &info);
     return written;
@@ -244,7 +263,7 @@ bool encode(const QImage& image, QIODevice& device) {
 
 }  // namespace
 
-bool writeSrgbPng(const QImage& image, QIODevice& device) {
+bool writeWallpaperPng(const QImage& image, QIODevice& device) {
     if (image.isNull() || !device.isWritable()) {
         return false;
     }

@@ -41,7 +41,7 @@ bool writePng(const QImage& canvas, const std::string& path) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (!writeSrgbPng(canvas, file)) {
+    if (!writeWallpaperPng(canvas, file)) {
         file.cancelWriting();
         return false;
     }

@@ -40,7 +40,7 @@ QByteArray encode(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
-    EXPECT_TRUE(writeSrgbPng(image, buffer));
+    EXPECT_TRUE(writeWallpaperPng(image, buffer));
     return bytes;
 }
 
@@ -206,7 +206,7 @@ TEST(DeflateEncoderTest, FragmentsJoinIntoOneStreamForAnyContent) {
 TEST(PngWriterTest, MarksTheFileAsSrgb) {
     QBuffer buffer;
     ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(writeSrgbPng(patternImage(8, 8, QImage::Format_RGBX8888), buffer));
+    ASSERT_TRUE(writeWallpaperPng(patternImage(8, 8, QImage::Format_RGBX8888), buffer));
     buffer.seek(0);
     QImageReader reader(&buffer, "png");
     EXPECT_EQ(reader.read().colorSpace(), QColorSpace(QColorSpace::SRgb));
@@ -247,15 +247,15 @@ TEST(PngWriterTest, ReportsFailureWhenTheDeviceFailsOrCannotBeWritten) {
     for (const qint64 capacity : {qint64{0}, qint64{40}, qint64{5000}}) {
         FailingDevice device(capacity);
         ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-        EXPECT_FALSE(writeSrgbPng(image, device)) << "fails after " << capacity << " bytes";
+        EXPECT_FALSE(writeWallpaperPng(image, device)) << "fails after " << capacity << " bytes";
     }
     QByteArray bytes;
     QBuffer readOnly(&bytes);
     ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(writeSrgbPng(image, readOnly));
+    EXPECT_FALSE(writeWallpaperPng(image, readOnly));
     QBuffer writable;
     ASSERT_TRUE(writable.open(QIODevice::WriteOnly));
-    EXPECT_FALSE(writeSrgbPng(QImage(), writable));
+    EXPECT_FALSE(writeWallpaperPng(QImage(), writable));
 }
 
 }  // namespace

@@ -66,25 +66,31 @@ TEST_F(ProcessorFilesTest, OutputIsRgbaPngMarkedSrgb) {
     EXPECT_FALSE(pngHasChunk(bytes, "iCCP"));
 }
 
-TEST_F(ProcessorFilesTest, PictureWithIccProfileIsConvertedToSrgb) {
-    const QColor stored(200, 100, 50);
-    QImage p3 = solid(20, 10, stored);
-    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-    const auto source = savePng(p3, folder / "p3.png");
-    ASSERT_TRUE(pngHasChunk(readBytes(source), "iCCP"));
-
-    QImage reference = solid(1, 1, stored);
-    reference.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-    reference.convertToColorSpace(QColorSpace::SRgb);
-    const QColor expected = reference.pixelColor(0, 0);
-    ASSERT_GT(std::abs(expected.red() - stored.red()), 5);  // the conversion is visible
-
-    const ProcessingResult result = render(source);
-    ASSERT_TRUE(result.succeeded());
-    const QColor actual = readOutput(result.value()).pixelColor(10, 5);
-    EXPECT_NEAR(actual.red(), expected.red(), 2);
-    EXPECT_NEAR(actual.green(), expected.green(), 2);
-    EXPECT_NEAR(actual.blue(), expected.blue(), 2);
+TEST_F(ProcessorFilesTest, APictureKeepsItsValuesAndItsProfile) {
+    // A desktop that shows pictures unconverted shows the copy as it showed the original; one
+    // that converts sees the same profile on both.
+    struct Case {
+        const char* name;
+        QColorSpace space;
+    };
+    const Case cases[] = {{"Display P3", QColorSpace(QColorSpace::DisplayP3)},
+                          {"Adobe RGB", QColorSpace(QColorSpace::AdobeRgb)},
+                          {"ProPhoto RGB", QColorSpace(QColorSpace::ProPhotoRgb)}};
+    const QColor patch(200, 80, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage wide = solid(20, 10, patch);
+        wide.setColorSpace(c.space);
+        const ProcessingResult result = render(savePng(wide, folder / "wide.png"));
+        ASSERT_TRUE(result.succeeded());
+        const std::string bytes = readBytes(result.value().path());
+        EXPECT_TRUE(pngHasChunk(bytes, "iCCP"));
+        EXPECT_FALSE(pngHasChunk(bytes, "sRGB"));
+        const QImage output = readOutput(result.value());
+        EXPECT_EQ(output.colorSpace(), c.space);
+        EXPECT_EQ(output.pixelColor(10, 5).toRgb(), patch.toRgb());
+        EXPECT_EQ(output.pixelColor(0, 0).toRgb(), QColor(Qt::black).toRgb()) << "the corner";
+    }
 }
 
 TEST_F(ProcessorFilesTest, TransparentPictureLiesOnBlack) {

@@ -274,9 +274,9 @@ TEST_F(ReducingDecoderTest, ColourTagsBecomeTheImagesColourSpace) {
     EXPECT_EQ(decodePng(png(spec), QSize(1, 1)).outcome, Outcome::notHandled);
 }
 
-TEST_F(ReducingDecoderTest, IccTaggedPngIsRenderedInSrgb) {
-    // The whole render, through the row-by-row path: a Display P3 colour comes out as the
-    // same colour in sRGB.
+TEST_F(ReducingDecoderTest, IccTaggedPngKeepsItsValuesAndProfileThroughTheRender) {
+    // The whole render, through the row-by-row path: a Display P3 patch keeps its values and
+    // the output carries the picture's own profile.
     PngSpec spec = makeSpec(40, 20);
     spec.rows.assign(20, {});
     for (auto& row : spec.rows) {
@@ -286,19 +286,14 @@ TEST_F(ReducingDecoderTest, IccTaggedPngIsRenderedInSrgb) {
     }
     spec.iccProfile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
     const auto source = png(spec);
-    QImage reference = solid(1, 1, QColor(200, 100, 50));
-    reference.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-    reference.convertToColorSpace(QColorSpace::SRgb);
-    const QColor expected = reference.pixelColor(0, 0);
 
     const WallpaperProcessor processor(Url::directoryURLWithPath((folder / "out").string()));
     const ProcessingResult result =
         processor.processSynchronously(makeRequest(source, 20, 10, 1, 2, 0));
     ASSERT_TRUE(result.succeeded());
-    const QColor actual = readOutput(result.value()).pixelColor(10, 5);
-    EXPECT_NEAR(actual.red(), expected.red(), 1);
-    EXPECT_NEAR(actual.green(), expected.green(), 1);
-    EXPECT_NEAR(actual.blue(), expected.blue(), 1);
+    const QImage output = readOutput(result.value());
+    EXPECT_EQ(output.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    EXPECT_EQ(output.pixelColor(10, 5).toRgb(), QColor(200, 100, 50).toRgb());
 }
 
 TEST_F(ReducingDecoderTest, DamagedOrOversizedPicturesAreUnreadable) {
