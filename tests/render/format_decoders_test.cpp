@@ -467,8 +467,9 @@ TEST_F(FormatDecoders, AvifShowsItsCleanApertureTurnedAndMirroredAsTheFileSays) 
         {"clap: the middle 2 x 2 of 4 x 4", {4, 4, place, [](avifImage* i) {
              const avifCropRect rect{1, 1, 2, 2};
              avifDiagnostics diagnostics{};
-             avifCleanApertureBoxConvertCropRect(&i->clap, &rect, 4, 4, AVIF_PIXEL_FORMAT_YUV444,
-                                                 &diagnostics);
+             EXPECT_TRUE(avifCleanApertureBoxConvertCropRect(&i->clap, &rect, 4, 4,
+                                                             AVIF_PIXEL_FORMAT_YUV444,
+                                                             &diagnostics));
              i->transformFlags |= AVIF_TRANSFORM_CLAP;
          }}, {2, 2}, [](int x, int y) { return placeColor(x + 1, y + 1); }},
         {"Display P3 by its code points", {3, 2, place, [](avifImage* i) {
