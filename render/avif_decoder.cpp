@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "render/area_scaler.h"
 #include "render/format_decoders.h"
 
 namespace quillhaven {
@@ -125,18 +124,11 @@ ReducedDecode decodeAvif(std::FILE* file, QSize size, qint64 maxPixels) {
     if (rgb.pixels == nullptr || avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK) {
         return unreadable;
     }
-    QImage reduced(target, hasAlpha ? QImage::Format_RGBA8888_Premultiplied
-                                    : QImage::Format_RGBX8888);
-    if (reduced.isNull()) {
+    QImage upright = reduceRgba(rgb.pixels, rgb.rowBytes, shown, target,
+                                hasAlpha ? RgbaAlpha::premultiplied : RgbaAlpha::opaque);
+    if (upright.isNull()) {
         return unreadable;
     }
-    AreaScaler scaler(shown.width(), shown.height(), reduced);
-    for (int y = shown.top(); y <= shown.bottom(); ++y) {
-        scaler.addRow(rgb.pixels + static_cast<std::size_t>(rgb.rowBytes) * y +
-                      static_cast<std::size_t>(shown.left()) * 4);
-    }
-    QImage upright = reduced.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied
-                                                      : QImage::Format_RGB32);
     if (turns != 0) {
         // 'irot' turns anticlockwise.
         upright = upright.transformed(QTransform().rotate(-90.0 * turns));

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "render/area_scaler.h"
+
 namespace quillhaven {
 
 namespace {
@@ -37,13 +39,34 @@ const FormatDecoder* formatDecoderFor(const QByteArray& head) {
     return nullptr;
 }
 
-void premultiplyRow(std::uint8_t* row, int width) {
-    for (int x = 0; x < width; ++x, row += 4) {
-        const unsigned alpha = row[3];
-        for (int c = 0; c < 3; ++c) {
-            row[c] = static_cast<std::uint8_t>((row[c] * alpha + 127) / 255);
-        }
+QImage reduceRgba(const std::uint8_t* pixels, std::ptrdiff_t stride, QRect area, QSize size,
+                  RgbaAlpha alpha) {
+    const bool hasAlpha = alpha != RgbaAlpha::opaque;
+    QImage reduced(size, hasAlpha ? QImage::Format_RGBA8888_Premultiplied
+                                  : QImage::Format_RGBX8888);
+    if (reduced.isNull()) {
+        return {};
     }
+    AreaScaler scaler(area.width(), area.height(), reduced);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(area.width()) * 4);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const std::uint8_t* source = pixels + stride * y + std::ptrdiff_t{area.left()} * 4;
+        if (alpha != RgbaAlpha::straight) {
+            scaler.addRow(source);
+            continue;
+        }
+        std::uint8_t* out = row.data();
+        for (int x = 0; x < area.width(); ++x, source += 4, out += 4) {
+            const unsigned a = source[3];
+            for (int c = 0; c < 3; ++c) {
+                out[c] = static_cast<std::uint8_t>((source[c] * a + 127) / 255);
+            }
+            out[3] = source[3];
+        }
+        scaler.addRow(row.data());
+    }
+    return reduced.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied
+                                            : QImage::Format_RGB32);
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int64_t maxBytes) {

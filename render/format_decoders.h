@@ -5,6 +5,8 @@
 // the decoder, here and nowhere else.
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -43,9 +45,15 @@ inline constexpr std::int64_t maxCompressedBytes = std::int64_t{256} << 20;
 // `maxBytes` or on a read error.
 std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int64_t maxBytes);
 
-// Straight alpha to premultiplied, in place, for `width` RGBA pixels, so that averaging
-// weighs each colour by its coverage.
-void premultiplyRow(std::uint8_t* row, int width);
+// How a decoder's RGBA pixels carry their alpha.
+enum class RgbaAlpha { opaque, straight, premultiplied };
+
+// Reduces the `area` of a decoded RGBA picture (rows `stride` bytes apart from `pixels`) to
+// `size` by area averaging, straight alpha premultiplied on the way so that each colour is
+// weighed by its coverage; the result is Format_RGB32, or Format_ARGB32_Premultiplied with
+// alpha, without a colour space. Null when the reduced picture cannot be allocated.
+QImage reduceRgba(const std::uint8_t* pixels, std::ptrdiff_t stride, QRect area, QSize size,
+                  RgbaAlpha alpha);
 
 // Each format's decoder, in its own file.
 extern const FormatDecoder jpegXlFormat;

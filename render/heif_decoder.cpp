@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "render/area_scaler.h"
 #include "render/format_decoders.h"
 
 namespace quillhaven {
@@ -120,24 +119,12 @@ ReducedDecode decodeHeif(std::FILE* file, QSize size, qint64 maxPixels) {
         stride < full.width() * 4) {
         return unreadable;
     }
-    QImage reduced(size, hasAlpha ? QImage::Format_RGBA8888_Premultiplied
-                                  : QImage::Format_RGBX8888);
+    const QImage reduced = reduceRgba(pixels, stride, QRect(QPoint(), full), size,
+                                      hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
     if (reduced.isNull()) {
         return unreadable;
     }
-    AreaScaler scaler(full.width(), full.height(), reduced);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(full.width()) * 4);
-    for (int y = 0; y < full.height(); ++y) {
-        const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(stride) * y;
-        std::copy(source, source + row.size(), row.begin());
-        if (hasAlpha) {
-            premultiplyRow(row.data(), full.width());
-        }
-        scaler.addRow(row.data());
-    }
-    return reducedPicture(reduced.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied
-                                                           : QImage::Format_RGB32),
-                          iccProfile(handle), false);
+    return reducedPicture(reduced, iccProfile(handle), false);
 }
 
 }  // namespace

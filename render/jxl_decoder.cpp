@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "render/area_scaler.h"
 #include "render/format_decoders.h"
 
 namespace quillhaven {
@@ -167,24 +166,13 @@ ReducedDecode decodeJxl(std::FILE* file, QSize size, qint64 maxPixels) {
                 return unreadable;
         }
     }
-    QImage reduced(size, hasAlpha ? QImage::Format_RGBA8888_Premultiplied
-                                  : QImage::Format_RGBX8888);
+    const QImage reduced =
+        reduceRgba(pixels.data(), std::ptrdiff_t{full.width()} * 4, QRect(QPoint(), full), size,
+                   hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
     if (reduced.isNull()) {
         return unreadable;
     }
-    AreaScaler scaler(full.width(), full.height(), reduced);
-    const std::size_t stride = static_cast<std::size_t>(full.width()) * 4;
-    for (int y = 0; y < full.height(); ++y) {
-        std::uint8_t* row = pixels.data() + stride * y;
-        if (hasAlpha) {
-            premultiplyRow(row, full.width());
-        }
-        scaler.addRow(row);
-    }
-    pixels = {};
-    return reducedPicture(reduced.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied
-                                                           : QImage::Format_RGB32),
-                          profile, false);
+    return reducedPicture(reduced, profile, false);
 }
 
 }  // namespace

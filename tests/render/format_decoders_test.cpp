@@ -26,7 +26,7 @@ namespace {
 
 using namespace testing;
 
-struct JxlSpec {
+struct JxlPicture {
     int width = 0;
     int height = 0;
     bool alpha = false;
@@ -36,19 +36,19 @@ struct JxlSpec {
     std::function<QColor(int x, int y, int frame)> pixel;
 };
 
-std::string encodeJxl(const JxlSpec& spec) {
+std::string encodeJxl(const JxlPicture& shape) {
     JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
     JxlBasicInfo info;
     JxlEncoderInitBasicInfo(&info);
-    info.xsize = spec.width;
-    info.ysize = spec.height;
+    info.xsize = shape.width;
+    info.ysize = shape.height;
     info.bits_per_sample = 8;
     info.num_color_channels = 3;
-    info.alpha_bits = spec.alpha ? 8 : 0;
-    info.num_extra_channels = spec.alpha ? 1 : 0;
+    info.alpha_bits = shape.alpha ? 8 : 0;
+    info.num_extra_channels = shape.alpha ? 1 : 0;
     info.uses_original_profile = JXL_TRUE;
-    info.orientation = spec.orientation;
-    if (spec.frames > 1) {
+    info.orientation = shape.orientation;
+    if (shape.frames > 1) {
         info.have_animation = JXL_TRUE;
         info.animation.tps_numerator = 10;
         info.animation.tps_denominator = 1;
@@ -61,24 +61,24 @@ std::string encodeJxl(const JxlSpec& spec) {
     }
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
     JxlEncoderSetFrameLossless(settings, JXL_TRUE);
-    const int channels = spec.alpha ? 4 : 3;
+    const int channels = shape.alpha ? 4 : 3;
     const JxlPixelFormat format{static_cast<std::uint32_t>(channels), JXL_TYPE_UINT8,
                                 JXL_NATIVE_ENDIAN, 0};
-    for (int frame = 0; frame < spec.frames; ++frame) {
-        if (spec.frames > 1) {
+    for (int frame = 0; frame < shape.frames; ++frame) {
+        if (shape.frames > 1) {
             JxlFrameHeader header;
             JxlEncoderInitFrameHeader(&header);
             header.duration = 1;
             JxlEncoderSetFrameHeader(settings, &header);
         }
         std::vector<std::uint8_t> pixels;
-        for (int y = 0; y < spec.height; ++y) {
-            for (int x = 0; x < spec.width; ++x) {
-                const QColor c = spec.pixel(x, y, frame);
+        for (int y = 0; y < shape.height; ++y) {
+            for (int x = 0; x < shape.width; ++x) {
+                const QColor c = shape.pixel(x, y, frame);
                 pixels.insert(pixels.end(), {static_cast<std::uint8_t>(c.red()),
                                              static_cast<std::uint8_t>(c.green()),
                                              static_cast<std::uint8_t>(c.blue())});
-                if (spec.alpha) {
+                if (shape.alpha) {
                     pixels.push_back(static_cast<std::uint8_t>(c.alpha()));
                 }
             }
@@ -188,7 +188,7 @@ std::optional<std::string> encodeHeic(const std::filesystem::path& path, int wid
     return written.code == heif_error_Ok ? std::optional(path.string()) : std::nullopt;
 }
 
-struct AvifSpec {
+struct AvifPicture {
     int width = 0;
     int height = 0;
     std::function<QColor(int x, int y)> pixel;
@@ -197,16 +197,16 @@ struct AvifSpec {
 
 // A lossless AVIF (4:4:4 with the identity matrix keeps every value); none when libavif
 // has no AV1 encoder here.
-std::optional<std::string> encodeAvif(const AvifSpec& spec) {
+std::optional<std::string> encodeAvif(const AvifPicture& shape) {
     if (avifCodecName(AVIF_CODEC_CHOICE_AUTO, AVIF_CODEC_FLAG_CAN_ENCODE) == nullptr) {
         return std::nullopt;
     }
-    avifImage* image = avifImageCreate(static_cast<std::uint32_t>(spec.width),
-                                       static_cast<std::uint32_t>(spec.height), 8,
+    avifImage* image = avifImageCreate(static_cast<std::uint32_t>(shape.width),
+                                       static_cast<std::uint32_t>(shape.height), 8,
                                        AVIF_PIXEL_FORMAT_YUV444);
     image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
     image->yuvRange = AVIF_RANGE_FULL;
-    spec.tag(image);
+    shape.tag(image);
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, image);
     rgb.format = AVIF_RGB_FORMAT_RGB;
@@ -217,9 +217,9 @@ std::optional<std::string> encodeAvif(const AvifSpec& spec) {
 #else
     avifRGBImageAllocatePixels(&rgb);
 #endif
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            const QColor c = spec.pixel(x, y);
+    for (int y = 0; y < shape.height; ++y) {
+        for (int x = 0; x < shape.width; ++x) {
+            const QColor c = shape.pixel(x, y);
             std::uint8_t* p = rgb.pixels + y * rgb.rowBytes + x * 3;
             p[0] = static_cast<std::uint8_t>(c.red());
             p[1] = static_cast<std::uint8_t>(c.green());
@@ -260,7 +260,7 @@ protected:
 TEST_F(FormatDecoders, JpegXlPixelsComeOutExactAndUpright) {
     struct Case {
         const char* name;
-        JxlSpec spec;
+        JxlPicture shape;
         QSize shown;
         // Which stored pixel shows at (x, y).
         std::function<QPoint(int x, int y)> from;
@@ -276,7 +276,7 @@ TEST_F(FormatDecoders, JpegXlPixelsComeOutExactAndUpright) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto path = write("picture.jxl", encodeJxl(c.spec));
+        const auto path = write("picture.jxl", encodeJxl(c.shape));
         EXPECT_EQ(ImageDecoder::imageCount(QString::fromStdString(path.string())), 1);
         const std::optional<QImage> image =
             ImageDecoder::decodeStill(QString::fromStdString(path.string()));
@@ -295,10 +295,10 @@ TEST_F(FormatDecoders, JpegXlPixelsComeOutExactAndUpright) {
 
 TEST_F(FormatDecoders, JpegXlIsReducedByAreaAndKeepsItsAlpha) {
     // 2 x 2 blocks of one colour each, half of them half transparent.
-    const JxlSpec spec{8, 4, true, JXL_ORIENT_IDENTITY, 1, [](int x, int y, int) {
+    const JxlPicture shape{8, 4, true, JXL_ORIENT_IDENTITY, 1, [](int x, int y, int) {
                            return QColor(x / 2 * 60, y / 2 * 200, 100, (x / 2) % 2 ? 128 : 255);
                        }};
-    const auto path = write("alpha.jxl", encodeJxl(spec));
+    const auto path = write("alpha.jxl", encodeJxl(shape));
     const std::optional<QImage> image =
         ImageDecoder::decodeStill(QString::fromStdString(path.string()), QSize(4, 2));
     ASSERT_TRUE(image);
@@ -317,9 +317,9 @@ TEST_F(FormatDecoders, JpegXlIsReducedByAreaAndKeepsItsAlpha) {
 }
 
 TEST_F(FormatDecoders, JpegXlThatAnimatesOrIsDamagedIsRefused) {
-    const JxlSpec still{4, 4, false, JXL_ORIENT_IDENTITY, 1, placeColor};
+    const JxlPicture still{4, 4, false, JXL_ORIENT_IDENTITY, 1, placeColor};
     const std::string bytes = encodeJxl(still);
-    JxlSpec animated = still;
+    JxlPicture animated = still;
     animated.frames = 2;
     const struct {
         const char* name;
@@ -444,7 +444,7 @@ TEST_F(FormatDecoders, AvifShowsItsCleanApertureTurnedAndMirroredAsTheFileSays) 
     const auto place = [](int x, int y) { return placeColor(x, y); };
     struct Case {
         const char* name;
-        AvifSpec spec;
+        AvifPicture shape;
         QSize shown;
         std::function<QColor(int x, int y)> expected;
         QColorSpace space = QColorSpace(QColorSpace::SRgb);
@@ -479,7 +479,7 @@ TEST_F(FormatDecoders, AvifShowsItsCleanApertureTurnedAndMirroredAsTheFileSays) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<std::string> bytes = encodeAvif(c.spec);
+        const std::optional<std::string> bytes = encodeAvif(c.shape);
         if (!bytes) {
             GTEST_SKIP() << "libavif has no AV1 encoder here";
         }
