@@ -63,9 +63,8 @@ int quarterTurns(const avifImage* image) {
     return (image->transformFlags & AVIF_TRANSFORM_IROT) ? image->irot.angle % 4 : 0;
 }
 
-std::optional<PictureHeader> readAvifHeader(std::FILE* file) {
-    const auto data = readWholeFile(file, maxCompressedBytes);
-    const AvifDecoderPtr decoder = data ? parse(*data, AVIF_DEFAULT_IMAGE_SIZE_LIMIT) : nullptr;
+std::optional<PictureHeader> readAvifHeader(const std::vector<std::uint8_t>& data) {
+    const AvifDecoderPtr decoder = parse(data, AVIF_DEFAULT_IMAGE_SIZE_LIMIT);
     if (!decoder) {
         return std::nullopt;
     }
@@ -89,10 +88,9 @@ QColorSpace spaceOf(const avifImage* image) {
     return QColorSpace(QColorSpace::SRgb);
 }
 
-ReducedDecode decodeAvif(std::FILE* file, QSize size, qint64 maxPixels) {
+ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
-    const auto data = readWholeFile(file, maxCompressedBytes);
-    const AvifDecoderPtr decoder = data ? parse(*data, maxPixels) : nullptr;
+    const AvifDecoderPtr decoder = parse(data, maxPixels);
     if (!decoder || decoder->imageCount > 1 ||
         avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
         return unreadable;

@@ -23,12 +23,15 @@ struct PictureHeader {
     bool animated = false;  // more than one frame shown one after the other
 };
 
+// A compressed picture, read whole once: its header and its pixels are read from it.
+using CompressedPicture = std::vector<std::uint8_t>;
+
 struct FormatDecoder {
     // The header alone, no pixels decoded; none when the file is damaged.
-    std::optional<PictureHeader> (*readHeader)(std::FILE* file);
+    std::optional<PictureHeader> (*readHeader)(const CompressedPicture& data);
     // The first frame upright, reduced by area averaging to `size` (at most the picture's
     // own, as shown). Pictures larger than `maxPixels` are unreadable.
-    ReducedDecode (*decode)(std::FILE* file, QSize size, qint64 maxPixels);
+    ReducedDecode (*decode)(const CompressedPicture& data, QSize size, qint64 maxPixels);
     // Whether the picture is reduced while it is decoded, so that it never exists in memory
     // at full size.
     bool decodesReduced = false;
@@ -43,7 +46,7 @@ inline constexpr std::int64_t maxCompressedBytes = std::int64_t{256} << 20;
 
 // The whole of a compressed picture, for libraries that want it in memory; none past
 // `maxBytes` or on a read error.
-std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int64_t maxBytes);
+std::optional<CompressedPicture> readWholeFile(std::FILE* file, std::int64_t maxBytes);
 
 // How a decoder's RGBA pixels carry their alpha.
 enum class RgbaAlpha { opaque, straight, premultiplied };

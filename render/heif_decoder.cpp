@@ -74,9 +74,8 @@ std::string iccProfile(const heif_image_handle* handle) {
     return profile;
 }
 
-std::optional<PictureHeader> readHeifHeader(std::FILE* file) {
-    const auto data = readWholeFile(file, maxCompressedBytes);
-    const std::optional<HeifFile> heif = data ? openHeif(*data) : std::nullopt;
+std::optional<PictureHeader> readHeifHeader(const std::vector<std::uint8_t>& data) {
+    const std::optional<HeifFile> heif = openHeif(data);
     if (!heif) {
         return std::nullopt;
     }
@@ -84,10 +83,9 @@ std::optional<PictureHeader> readHeifHeader(std::FILE* file) {
     return size.isEmpty() ? std::nullopt : std::optional(PictureHeader{size, false});
 }
 
-ReducedDecode decodeHeif(std::FILE* file, QSize size, qint64 maxPixels) {
+ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
-    const auto data = readWholeFile(file, maxCompressedBytes);
-    const std::optional<HeifFile> heif = data ? openHeif(*data) : std::nullopt;
+    const std::optional<HeifFile> heif = openHeif(data);
     if (!heif) {
         return unreadable;
     }

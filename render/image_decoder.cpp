@@ -125,10 +125,12 @@ QSize allocatedSize(QImageReader& reader, QFile& file, const QSize& reported) {
     return reported.isValid() ? reported.expandedTo(screen) : screen;
 }
 
-std::optional<PictureHeader> readOwnHeader(const FormatDecoder& decoder, const QString& path) {
+// A picture in a format with a decoder of our own, read whole once; none when it cannot be
+// opened or is past the size held in memory.
+std::optional<CompressedPicture> readOwnFormat(const QString& path) {
     try {
         const RegularStream stream = openRegularStream(path);
-        return stream ? decoder.readHeader(stream.get()) : std::nullopt;
+        return stream ? readWholeFile(stream.get(), maxCompressedBytes) : std::nullopt;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -139,7 +141,8 @@ std::optional<PictureHeader> readOwnHeader(const FormatDecoder& decoder, const Q
 ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QString& path,
                                       qint64 fileSize, std::optional<QSize> coverSize,
                                       std::int64_t reservedBytes) {
-    const std::optional<PictureHeader> header = readOwnHeader(decoder, path);
+    const std::optional<CompressedPicture> data = readOwnFormat(path);
+    const std::optional<PictureHeader> header = data ? decoder.readHeader(*data) : std::nullopt;
     if (!header || header->animated) {
         return {};
     }
@@ -156,9 +159,12 @@ ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QStrin
         ImageDecoder::memoryBudgetBytes) {
         return {std::nullopt, ImageDecoder::Refusal::overBudget};
     }
-    ReducedDecode decoded = decodeRegularFile(path, [&](std::FILE* file) {
-        return decoder.decode(file, reduced, ImageDecoder::maxSourcePixels);
-    });
+    ReducedDecode decoded;
+    try {
+        decoded = decoder.decode(*data, reduced, ImageDecoder::maxSourcePixels);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     if (decoded.outcome != ReducedDecode::Outcome::decoded) {
         return {};
     }
@@ -180,7 +186,8 @@ std::optional<std::int64_t> ImageDecoder::imageCount(const QString& path) {
     }
     const QByteArray head = file->peek(512);
     if (const FormatDecoder* own = formatDecoderFor(head)) {
-        const std::optional<PictureHeader> header = readOwnHeader(*own, path);
+        const std::optional<CompressedPicture> data = readOwnFormat(path);
+        const std::optional<PictureHeader> header = data ? own->readHeader(*data) : std::nullopt;
         if (!header) {
             return std::nullopt;
         }

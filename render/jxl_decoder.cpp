@@ -63,12 +63,8 @@ std::string dataProfile(const JxlDecoder* decoder) {
     return profile;
 }
 
-std::optional<PictureHeader> readJxlHeader(std::FILE* file) {
-    const auto data = readWholeFile(file, maxCompressedBytes);
-    if (!data) {
-        return std::nullopt;
-    }
-    JxlDecoderPtr decoder = decoderOver(*data, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME);
+std::optional<PictureHeader> readJxlHeader(const std::vector<std::uint8_t>& data) {
+    JxlDecoderPtr decoder = decoderOver(data, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME);
     if (!decoder) {
         return std::nullopt;
     }
@@ -105,14 +101,10 @@ std::optional<PictureHeader> readJxlHeader(std::FILE* file) {
     }
 }
 
-ReducedDecode decodeJxl(std::FILE* file, QSize size, qint64 maxPixels) {
+ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
-    const auto data = readWholeFile(file, maxCompressedBytes);
-    if (!data) {
-        return unreadable;
-    }
     JxlDecoderPtr decoder =
-        decoderOver(*data, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
+        decoderOver(data, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
     JxlThreadParallelRunnerPtr runner =
         JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
     if (!decoder || !runner ||

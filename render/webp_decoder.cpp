@@ -69,9 +69,8 @@ bool quarterTurned(QImageIOHandler::Transformations orientation) {
     return orientation & QImageIOHandler::TransformationRotate90;
 }
 
-std::optional<PictureHeader> readWebpHeader(std::FILE* file) {
-    const auto data = readWholeFile(file, maxCompressedBytes);
-    const std::optional<WebpInfo> info = data ? inspect(*data) : std::nullopt;
+std::optional<PictureHeader> readWebpHeader(const std::vector<std::uint8_t>& data) {
+    const std::optional<WebpInfo> info = inspect(data);
     if (!info) {
         return std::nullopt;
     }
@@ -80,10 +79,9 @@ std::optional<PictureHeader> readWebpHeader(std::FILE* file) {
                          info->animated};
 }
 
-ReducedDecode decodeWebp(std::FILE* file, QSize size, qint64 maxPixels) {
+ReducedDecode decodeWebp(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
-    const auto data = readWholeFile(file, maxCompressedBytes);
-    const std::optional<WebpInfo> info = data ? inspect(*data) : std::nullopt;
+    const std::optional<WebpInfo> info = inspect(data);
     if (!info || info->animated ||
         std::int64_t{info->stored.width()} * info->stored.height() > maxPixels) {
         return unreadable;
@@ -117,7 +115,7 @@ ReducedDecode decodeWebp(std::FILE* file, QSize size, qint64 maxPixels) {
     config.output.u.RGBA.rgba = image.bits();
     config.output.u.RGBA.stride = static_cast<int>(image.bytesPerLine());
     config.output.u.RGBA.size = static_cast<std::size_t>(image.sizeInBytes());
-    const VP8StatusCode status = WebPDecode(data->data(), data->size(), &config);
+    const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) {
         return unreadable;
