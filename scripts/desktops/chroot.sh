@@ -161,3 +161,14 @@ chroot_build_and_test() {  # chroot_build_and_test ROOT DIR LOG [CMAKE-ARGUMENTS
             nice cmake --build "$dir" --parallel "${QUILLHAVEN_DESKTOPS_JOBS:-1}" &&
             cd "$dir" && ctest --output-on-failure --parallel "$QUILLHAVEN_DESKTOPS_JOBS"' bash "$dir" "$@" >"$log" 2>&1
 }
+
+chroot_open() {  # chroot_open NAME SHELL LABEL PACKAGES...: locks the chroot and makes it ready
+    local name=$1 shell=$2 label=$3
+    shift 3
+    chroot_lock "$name"
+    if ! chroot_ready "$name" "$name" "$@" >"$work/$name-setup.log" 2>&1; then
+        record "$shell" "$label ready" 1 "see build/desktops/$name-setup.log"
+        chroot_unmount "$chroots/$name"
+        return 1
+    fi
+}

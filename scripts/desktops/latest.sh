@@ -28,12 +28,7 @@ latest_session() {  # latest_session ROOT SESSION BUILD
 
 run_latest() {
     local started=$SECONDS r="$chroots/sid"
-    chroot_lock sid
-    if ! chroot_ready sid sid "${sid_packages[@]}" >"$work/sid-setup.log" 2>&1; then
-        record latest "Debian sid chroot ready" 1 "see build/desktops/sid-setup.log"
-        chroot_unmount "$r"
-        return
-    fi
+    chroot_open sid latest "Debian sid chroot" "${sid_packages[@]}" || return
     local versions
     versions="gcc $(chroot "$r" g++ -dumpfullversion 2>/dev/null), Qt $(chroot "$r" dpkg-query -W \
         -f='${Version}' qt6-base-dev 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"

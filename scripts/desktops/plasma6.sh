@@ -7,12 +7,7 @@ trixie_packages=("${chroot_build_packages[@]}" plasma-workspace plasma-desktop k
 
 run_plasma6() {
     local started=$SECONDS r="$chroots/trixie"
-    chroot_lock trixie
-    if ! chroot_ready trixie trixie "${trixie_packages[@]}" >"$work/trixie-setup.log" 2>&1; then
-        record plasma6 "Debian 13 chroot ready" 1 "see build/desktops/trixie-setup.log"
-        chroot_unmount "$r"
-        return
-    fi
+    chroot_open trixie plasma6 "Debian 13 chroot" "${trixie_packages[@]}" || return
     # The whole suite under Qt 6.8, then the Plasma 6.3 cases, both inside the chroot.
     chroot_build_and_test "$r" /build-trixie "$work/trixie-ctest.log"
     local ctest_rc=$?
