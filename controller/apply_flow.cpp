@@ -71,14 +71,16 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
         refuseUnprocessable(*display, *current, {stillOnly, stillOnly});
         return;
     }
-    const std::optional<std::size_t> imageCount = processor_->imageCount(source);
-    if (!imageCount) {
+    const PictureSurvey survey = processor_->surveyPicture(source);
+    if (!survey.imageCount) {
+        const std::string why = survey.problem.description();
         refuseUnprocessable(*display, *current,
-                            {translated(messages::pictureUnreadablePrefix) + source.path(),
-                             translated(messages::fileUnreadable)});
+                            {translated(messages::pictureUnreadablePrefix) + source.path() +
+                                 " (" + why + ")",
+                             why});
         return;
     }
-    if (*imageCount != 1) {
+    if (*survey.imageCount != 1) {
         refuseUnprocessable(*display, *current, {stillOnly, stillOnly});
         return;
     }

@@ -43,8 +43,6 @@ inline constexpr const char* originalUnusablePrefix =
 // desktop as they chose it; the path and the reason follow.
 inline constexpr const char* chosenPictureShownAsIsPrefix =
     QT_TRANSLATE_NOOP("Quillhaven", "加工できない壁紙をそのまま表示しています: ");
-inline constexpr const char* fileUnreadable =
-    QT_TRANSLATE_NOOP("Quillhaven", "ファイルを読み込めません");
 inline constexpr const char* processing =
     QT_TRANSLATE_NOOP("Quillhaven", "壁紙を処理しています…");
 

@@ -91,9 +91,13 @@ QColorSpace spaceOf(const avifImage* image) {
 ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
     const AvifDecoderPtr decoder = parse(data, maxPixels);
-    if (!decoder || decoder->imageCount > 1 ||
-        avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+    if (!decoder || decoder->imageCount > 1) {
         return unreadable;
+    }
+    if (const avifResult result = avifDecoderNextImage(decoder.get()); result != AVIF_RESULT_OK) {
+        return {result == AVIF_RESULT_NO_CODEC_AVAILABLE ? ReducedDecode::Outcome::noDecoder
+                                                          : ReducedDecode::Outcome::unreadable,
+                {}};
     }
     const avifImage* image = decoder->image;
     const QRect shown = shownRect(image);
@@ -150,6 +154,6 @@ ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint
 
 }  // namespace
 
-const FormatDecoder avifFormat{readAvifHeader, decodeAvif, false};
+const FormatDecoder avifFormat{readAvifHeader, decodeAvif, false, "AVIF"};
 
 }  // namespace quillhaven

@@ -35,6 +35,8 @@ struct FormatDecoder {
     // Whether the picture is reduced while it is decoded, so that it never exists in memory
     // at full size.
     bool decodesReduced = false;
+    // The format's usual name, for messages.
+    const char* name = "";
 };
 
 // The decoder for a file that begins with `head` (its first 32 bytes suffice), or null for

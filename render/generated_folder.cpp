@@ -69,8 +69,10 @@ bool isOwnFileName(std::string_view name) {
 
 }  // namespace
 
-WallpaperProcessor::WallpaperProcessor(Url outputDirectory)
-    : outputDirectory_(std::move(outputDirectory)) {}
+WallpaperProcessor::WallpaperProcessor(Url outputDirectory,
+                                       std::optional<std::string> isolatedRenderer)
+    : outputDirectory_(std::move(outputDirectory)),
+      isolatedRenderer_(std::move(isolatedRenderer)) {}
 
 bool WallpaperProcessor::isGeneratedWallpaper(const Url& url) const {
     const std::string candidate = url.standardized().path();

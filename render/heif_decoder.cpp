@@ -102,9 +102,14 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
     }
     options->convert_hdr_to_8bit = 1;
     heif_image* decodedImage = nullptr;
-    if (heif_decode_image(handle, &decodedImage, heif_colorspace_RGB,
-                          heif_chroma_interleaved_RGBA, options.get())
-            .code != heif_error_Ok) {
+    const heif_error error = heif_decode_image(handle, &decodedImage, heif_colorspace_RGB,
+                                               heif_chroma_interleaved_RGBA, options.get());
+    if (error.code != heif_error_Ok) {
+        // Distributions ship libheif's HEVC and AV1 decoders as separate plugins.
+        if (error.code == heif_error_Unsupported_feature &&
+            error.subcode == heif_suberror_Unsupported_codec) {
+            return {ReducedDecode::Outcome::noDecoder, {}};
+        }
         return unreadable;
     }
     const std::unique_ptr<heif_image, ImageRelease> decoded(decodedImage);
@@ -127,6 +132,6 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
 
 }  // namespace
 
-const FormatDecoder heifFormat{readHeifHeader, decodeHeif, false};
+const FormatDecoder heifFormat{readHeifHeader, decodeHeif, false, "HEIF"};
 
 }  // namespace quillhaven

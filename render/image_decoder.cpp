@@ -125,6 +125,32 @@ QSize allocatedSize(QImageReader& reader, QFile& file, const QSize& reported) {
     return reported.isValid() ? reported.expandedTo(screen) : screen;
 }
 
+using Kind = PictureProblem::Kind;
+
+ImageDecoder::Decoded refused(Kind kind, std::string format) {
+    return {std::nullopt, ImageDecoder::Refusal::notAStillPicture, {kind, std::move(format)}};
+}
+
+ImageDecoder::Decoded overBudget(std::string format) {
+    return {std::nullopt, ImageDecoder::Refusal::overBudget, {Kind::tooLarge, std::move(format)}};
+}
+
+// Why a file no Qt reader takes cannot be read: a picture format nothing here reads, a
+// picture in a readable format that is damaged, or no picture at all.
+PictureProblem unreadableByQt(const QString& path, const QByteArray& head) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(path, head);
+    if (!type.name().startsWith(QLatin1String("image/"))) {
+        return {Kind::notAPicture, {}};
+    }
+    const std::string format = pictureFormatName(type.preferredSuffix().toStdString());
+    const bool readable =
+        QImageReader::supportedMimeTypes().contains(type.name().toLatin1()) ||
+        std::any_of(type.aliases().cbegin(), type.aliases().cend(), [](const QString& alias) {
+            return QImageReader::supportedMimeTypes().contains(alias.toLatin1());
+        });
+    return {readable ? Kind::damaged : Kind::noDecoder, format};
+}
+
 // A picture in a format with a decoder of our own, read whole once; none when it cannot be
 // opened or is past the size held in memory.
 std::optional<CompressedPicture> readOwnFormat(const QString& path) {
@@ -141,74 +167,84 @@ std::optional<CompressedPicture> readOwnFormat(const QString& path) {
 ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QString& path,
                                       qint64 fileSize, std::optional<QSize> coverSize,
                                       std::int64_t reservedBytes) {
+    const std::string format = decoder.name;
+    if (fileSize > maxCompressedBytes) {
+        return refused(Kind::tooLarge, format);
+    }
     const std::optional<CompressedPicture> data = readOwnFormat(path);
-    const std::optional<PictureHeader> header = data ? decoder.readHeader(*data) : std::nullopt;
-    if (!header || header->animated) {
-        return {};
+    if (!data) {
+        return refused(Kind::unopenable, format);
+    }
+    const std::optional<PictureHeader> header = decoder.readHeader(*data);
+    if (!header) {
+        return refused(Kind::damaged, format);
+    }
+    if (header->animated) {
+        return refused(Kind::animated, format);
     }
     const QSize size = header->size;
     const std::int64_t full = decodedBytes(size, QImage::Format_RGB32);
     if (std::int64_t{size.width()} * size.height() > ImageDecoder::maxSourcePixels ||
         full > ImageDecoder::memoryBudgetBytes ||
         (full > ImageDecoder::bombThresholdBytes && full > fileSize * ImageDecoder::bombRatio)) {
-        return {};
+        return refused(Kind::tooLarge, format);
     }
     const QSize reduced = coverSize ? reducedJpegSize(size, *coverSize) : size;
     const std::int64_t whole = decoder.decodesReduced ? 0 : full;
     if (whole + decodedBytes(reduced, QImage::Format_RGB32) + reservedBytes >
         ImageDecoder::memoryBudgetBytes) {
-        return {std::nullopt, ImageDecoder::Refusal::overBudget};
+        return overBudget(format);
     }
     ReducedDecode decoded;
     try {
         decoded = decoder.decode(*data, reduced, ImageDecoder::maxSourcePixels);
     } catch (const std::bad_alloc&) {
-        return {};
+        return refused(Kind::tooLarge, format);
+    }
+    if (decoded.outcome == ReducedDecode::Outcome::noDecoder) {
+        return refused(Kind::noDecoder, format);
     }
     if (decoded.outcome != ReducedDecode::Outcome::decoded) {
-        return {};
+        return refused(Kind::damaged, format);
     }
-    return {std::move(decoded.image), ImageDecoder::Refusal::notAStillPicture};
-}
-
-bool holdsOneImage(QImageReader& reader) {
-    // A handler that cannot count reports its readability as 0 or 1; animated GIF and WebP
-    // and multi-page TIFF report their frame or page count.
-    return reader.canRead() && reader.imageCount() == 1;
+    return {std::move(decoded.image), ImageDecoder::Refusal::notAStillPicture, {}};
 }
 
 }  // namespace
 
-std::optional<std::int64_t> ImageDecoder::imageCount(const QString& path) {
+ImageDecoder::Survey ImageDecoder::survey(const QString& path) {
     const std::unique_ptr<QFile> file = openRegularPicture(path);
     if (!file) {
-        return std::nullopt;
+        return {std::nullopt, {Kind::unopenable, {}}};
     }
     const QByteArray head = file->peek(512);
     if (const FormatDecoder* own = formatDecoderFor(head)) {
+        if (file->size() > maxCompressedBytes) {
+            return {std::nullopt, {Kind::tooLarge, own->name}};
+        }
         const std::optional<CompressedPicture> data = readOwnFormat(path);
         const std::optional<PictureHeader> header = data ? own->readHeader(*data) : std::nullopt;
         if (!header) {
-            return std::nullopt;
+            return {std::nullopt, {data ? Kind::damaged : Kind::unopenable, own->name}};
         }
-        return header->animated ? 2 : 1;
+        return {header->animated ? 2 : 1, {}};
     }
     QImageReader reader(file.get());
     configure(reader);
     if (!reader.canRead()) {
         // A file that is no picture at all (an XML slideshow, say) holds no image; a picture
         // that cannot be read (cut short, damaged, not what its name says) is unreadable.
-        const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(path, head);
-        if (type.name().startsWith(QLatin1String("image/"))) {
-            return std::nullopt;
+        const PictureProblem problem = unreadableByQt(path, head);
+        if (problem.kind == Kind::notAPicture) {
+            return {0, problem};
         }
-        return 0;
+        return {std::nullopt, problem};
     }
     const int count = reader.imageCount();
     if (count < 0) {
-        return std::nullopt;
+        return {std::nullopt, {Kind::damaged, pictureFormatName(reader.format().toStdString())}};
     }
-    return count;
+    return {count, {}};
 }
 
 std::optional<QImage> ImageDecoder::decodeStill(const QString& path,
@@ -221,15 +257,23 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
                                                  std::int64_t reservedBytes) {
     const std::unique_ptr<QFile> file = openRegularPicture(path);
     if (!file) {
-        return {};
+        return refused(Kind::unopenable, {});
     }
-    if (const FormatDecoder* own = formatDecoderFor(file->peek(32))) {
+    const QByteArray head = file->peek(512);
+    if (const FormatDecoder* own = formatDecoderFor(head)) {
         return decodeOwnFormat(*own, path, file->size(), coverSize, reservedBytes);
     }
     QImageReader reader(file.get());
     configure(reader);
-    if (!holdsOneImage(reader)) {
-        return {};
+    if (!reader.canRead()) {
+        const PictureProblem problem = unreadableByQt(path, head);
+        return refused(problem.kind, problem.format);
+    }
+    const std::string formatName = pictureFormatName(reader.format().toStdString());
+    // A handler that cannot count reports its readability as 0 or 1; animated GIF and WebP
+    // and multi-page TIFF report their frame or page count.
+    if (const int count = reader.imageCount(); count != 1) {
+        return refused(count > 1 ? Kind::animated : Kind::damaged, formatName);
     }
     // Decoded as stored and turned afterwards, before the cover crop: the reduced picture is
     // small, so turning it costs little, and a quarter turn swaps the sides to cover.
@@ -246,7 +290,7 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
             // refused unread. It is drawn at the size it is shown at, so it stays sharp
             // however large the panel: the smallest size of its shape that covers it.
             if (file->size() > maxDrawingBytes) {
-                return {};
+                return refused(Kind::tooLarge, formatName);
             }
             if (coverSize && reader.supportsOption(QImageIOHandler::ScaledSize) &&
                 !size.isEmpty()) {
@@ -256,12 +300,12 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
         }
         const std::int64_t pixels = std::int64_t{decodedSize.width()} * decodedSize.height();
         if (size.isEmpty() || pixels > maxSourcePixels) {
-            return {};
+            return refused(size.isEmpty() ? Kind::damaged : Kind::tooLarge, formatName);
         }
         // Bombs are judged by the full picture: even a reduced decode inflates all of it.
         const std::int64_t full = decodedBytes(decodedSize, reader.imageFormat());
         if (full > bombThresholdBytes && full > file->size() * bombRatio) {
-            return {};
+            return refused(Kind::tooLarge, formatName);
         }
         // Large PNGs and JPEGs are reduced row by row while they are read, so only the
         // reduced picture counts against the budget; the variants those decoders leave
@@ -269,17 +313,17 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
         if (coverSize && (format == "png" || format == "jpeg")) {
             const QSize reduced = reducedJpegSize(size, *coverSize);
             if (decodedBytes(reduced, QImage::Format_RGB32) + reservedBytes > memoryBudgetBytes) {
-                return {std::nullopt, Refusal::overBudget};
+                return overBudget(formatName);
             }
             ReducedDecode decoded =
                 format == "png" ? decodeReducedPng(path, reduced, maxSourcePixels)
                                 : decodeReducedJpeg(path, reduced, maxSourcePixels);
             if (decoded.outcome == ReducedDecode::Outcome::decoded) {
                 return {oriented(std::move(decoded.image), orientation),
-                        Refusal::notAStillPicture};
+                        Refusal::notAStillPicture, {}};
             }
             if (decoded.outcome == ReducedDecode::Outcome::unreadable) {
-                return {};
+                return refused(Kind::damaged, formatName);
             }
         }
         if (coverSize && format == "jpeg" &&
@@ -293,27 +337,27 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
         const std::int64_t picture = decodedBytes(decodedSize, reader.imageFormat());
         if (picture > memoryBudgetBytes ||
             (picture > bombThresholdBytes && picture > file->size() * bombRatio)) {
-            return {};
+            return refused(Kind::tooLarge, formatName);
         }
         if (picture + reservedBytes > memoryBudgetBytes) {
-            return {std::nullopt, Refusal::overBudget};
+            return overBudget(formatName);
         }
     } else if (reservedBytes > memoryBudgetBytes) {
-        return {std::nullopt, Refusal::overBudget};
+        return overBudget(formatName);
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        return {};
+        return refused(Kind::damaged, formatName);
     }
     // A handler that could not tell its size beforehand is held to the same bounds now.
     const std::int64_t picture = decodedBytes(image.size(), image.format());
     if (picture > memoryBudgetBytes) {
-        return {};
+        return refused(Kind::tooLarge, formatName);
     }
     if (picture + reservedBytes > memoryBudgetBytes) {
-        return {std::nullopt, Refusal::overBudget};
+        return overBudget(formatName);
     }
-    return {oriented(std::move(image), orientation), Refusal::notAStillPicture};
+    return {oriented(std::move(image), orientation), Refusal::notAStillPicture, {}};
 }
 
 }  // namespace quillhaven

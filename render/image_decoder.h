@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "render/picture_problem.h"
+
 namespace quillhaven {
 
 // Reads still pictures through QImageReader, with the guards a wallpaper renderer needs:
@@ -37,11 +39,21 @@ public:
     struct Decoded {
         std::optional<QImage> image;
         Refusal refusal = Refusal::notAStillPicture;
+        // Why there is no image, for the user.
+        PictureProblem problem;
+    };
+    struct Survey {
+        std::optional<std::int64_t> count;
+        PictureProblem problem;  // why there is no count
     };
 
     // The number of images the file holds: 0 for a file in no picture format, none when it
     // cannot be opened or is a picture that cannot be read.
-    static std::optional<std::int64_t> imageCount(const QString& path);
+    static std::optional<std::int64_t> imageCount(const QString& path) {
+        return survey(path).count;
+    }
+    // The same, with the reason when there is no count.
+    static Survey survey(const QString& path);
 
     // Decodes the single image of a still picture, turned upright. When `coverSize` is
     // given the decoder may reduce the picture while reading (JPEG DCT scaling), but never

@@ -169,6 +169,6 @@ ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint6
 
 }  // namespace
 
-const FormatDecoder jpegXlFormat{readJxlHeader, decodeJxl, false};
+const FormatDecoder jpegXlFormat{readJxlHeader, decodeJxl, false, "JPEG XL"};
 
 }  // namespace quillhaven

@@ -19,6 +19,9 @@ std::string errorDescription(WallpaperProcessingError error) {
 ProcessingFailure::ProcessingFailure(WallpaperProcessingError error)
     : error_(error), description_(errorDescription(error)) {}
 
+ProcessingFailure::ProcessingFailure(WallpaperProcessingError error, PictureProblem problem)
+    : error_(error), problem_(std::move(problem)), description_(problem_->description()) {}
+
 ProcessingFailure::ProcessingFailure(std::error_code fileSystemError, std::string description)
     : fileSystemError_(fileSystemError), description_(std::move(description)) {}
 

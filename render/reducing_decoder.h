@@ -17,6 +17,7 @@ struct ReducedDecode {
         decoded,     // `image` holds the picture at the requested size
         unreadable,  // the file is damaged, or not what its header claimed
         notHandled,  // a variant these decoders leave to the general decoder
+        noDecoder,   // coded with a codec this system's libraries lack
     };
     Outcome outcome = Outcome::notHandled;
     // Format_RGB32, or Format_ARGB32_Premultiplied when the picture has transparency,

@@ -17,7 +17,9 @@
 #include "render/canvas_painter.h"
 #include "render/image_decoder.h"
 #include "render/png_writer.h"
+#include "render/isolated_render.h"
 #include "render/render_messages.h"
+#include "render/wallpaper_drawing.h"
 
 namespace quillhaven {
 
@@ -25,13 +27,6 @@ namespace {
 
 QString toQString(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// "quillhaven-" + an upper-case random UUID + ".png": a new name for every render, so no
-// existing file is ever overwritten.
-std::string freshFileName() {
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    return "quillhaven-" + uuid.toStdString() + ".png";
 }
 
 // Writes through a temporary file that is renamed into place only when complete, so a
@@ -48,9 +43,64 @@ bool writePng(const QImage& canvas, const std::string& path) {
     return commitWholeFile(file).succeeded();
 }
 
+ProcessingResult render(const WallpaperProcessingRequest& request, const Url& outputDirectory) {
+    Result<QImage, ProcessingFailure> canvas = drawWallpaper(request);
+    if (!canvas.succeeded()) {
+        return canvas.error();
+    }
+    // Nothing on disk is touched before this point.
+    if (std::optional<ProcessingFailure> failure = prepareGeneratedFolder(outputDirectory.path())) {
+        return *failure;
+    }
+    const Url output = outputDirectory.appendingPathComponent(freshWallpaperName());
+    if (!writePng(canvas.value(), output.path())) {
+        return ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
+    }
+    return output;
+}
+
+}  // namespace
+
+Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest& request) {
+    using Error = WallpaperProcessingError;
+    const std::optional<CanvasGeometry> geometry = CanvasGeometry::fromRequest(request);
+    if (!request.sourceURL.isFileURL()) {
+        return ProcessingFailure(Error::unsupportedImage);
+    }
+    std::optional<QSize> coverSize;
+    // The canvas and one working copy of it, both 32-bit, count against the memory budget.
+    std::int64_t canvasBytes = 0;
+    if (geometry) {
+        coverSize = QSize(static_cast<int>(geometry->width), static_cast<int>(geometry->height));
+        canvasBytes = geometry->width * geometry->height * 4 * 2;
+    }
+    ImageDecoder::Decoded decoded =
+        ImageDecoder::decodeWithin(toQString(request.sourceURL.path()), coverSize, canvasBytes);
+    if (!decoded.image) {
+        return ProcessingFailure(decoded.refusal == ImageDecoder::Refusal::overBudget
+                                     ? Error::cannotCreateCanvas
+                                     : Error::unsupportedImage,
+                                 decoded.problem);
+    }
+    if (!geometry) {
+        return ProcessingFailure(Error::cannotCreateCanvas);
+    }
+    QImage canvas = paintWallpaper(std::move(*decoded.image), *geometry);
+    decoded.image.reset();
+    if (canvas.isNull()) {
+        return ProcessingFailure(Error::cannotCreateCanvas);
+    }
+    return canvas;
+}
+
+std::string freshWallpaperName() {
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return "quillhaven-" + uuid.toStdString() + ".png";
+}
+
 // Creates the generated folder when missing. Something else in its place (a file, a link
 // to nowhere) is named in the error, since a bare system message would not say which path.
-std::optional<ProcessingFailure> prepareFolder(const std::string& path) {
+std::optional<ProcessingFailure> prepareGeneratedFolder(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status own = fs::symlink_status(path, error);
@@ -70,51 +120,11 @@ std::optional<ProcessingFailure> prepareFolder(const std::string& path) {
     return std::nullopt;
 }
 
-ProcessingResult render(const WallpaperProcessingRequest& request, const Url& outputDirectory) {
-    using Error = WallpaperProcessingError;
-    const std::optional<CanvasGeometry> geometry = CanvasGeometry::fromRequest(request);
-    if (!request.sourceURL.isFileURL()) {
-        return ProcessingFailure(Error::unsupportedImage);
-    }
-    std::optional<QSize> coverSize;
-    // The canvas and one working copy of it, both 32-bit, count against the memory budget.
-    std::int64_t canvasBytes = 0;
-    if (geometry) {
-        coverSize = QSize(static_cast<int>(geometry->width), static_cast<int>(geometry->height));
-        canvasBytes = geometry->width * geometry->height * 4 * 2;
-    }
-    ImageDecoder::Decoded decoded =
-        ImageDecoder::decodeWithin(toQString(request.sourceURL.path()), coverSize, canvasBytes);
-    if (!decoded.image) {
-        return ProcessingFailure(decoded.refusal == ImageDecoder::Refusal::overBudget
-                                     ? Error::cannotCreateCanvas
-                                     : Error::unsupportedImage);
-    }
-    if (!geometry) {
-        return ProcessingFailure(Error::cannotCreateCanvas);
-    }
-    std::optional<QImage>& picture = decoded.image;
-    const QImage canvas = paintWallpaper(std::move(*picture), *geometry);
-    picture.reset();
-    if (canvas.isNull()) {
-        return ProcessingFailure(Error::cannotCreateCanvas);
-    }
-
-    // Nothing on disk is touched before this point.
-    if (std::optional<ProcessingFailure> failure = prepareFolder(outputDirectory.path())) {
-        return *failure;
-    }
-    const Url output = outputDirectory.appendingPathComponent(freshFileName());
-    if (!writePng(canvas, output.path())) {
-        return ProcessingFailure(Error::cannotWriteImage);
-    }
-    return output;
-}
-
-}  // namespace
-
 ProcessingResult WallpaperProcessor::processSynchronously(
     const WallpaperProcessingRequest& request) const {
+    if (isolatedRenderer_) {
+        return renderIsolated(*isolatedRenderer_, request, outputDirectory_);
+    }
     try {
         return render(request, outputDirectory_);
     } catch (const std::bad_alloc&) {
@@ -150,15 +160,18 @@ void WallpaperProcessor::process(const WallpaperProcessingRequest& request, Comp
     }
 }
 
-std::optional<std::size_t> WallpaperProcessor::imageCount(const Url& url) const {
+PictureSurvey WallpaperProcessor::surveyPicture(const Url& url) const {
     if (!url.isFileURL()) {
-        return std::nullopt;
+        return {std::nullopt, {PictureProblem::Kind::unopenable, {}}};
     }
-    const auto count = ImageDecoder::imageCount(toQString(url.path()));
-    if (!count) {
-        return std::nullopt;
+    if (isolatedRenderer_) {
+        return surveyIsolated(*isolatedRenderer_, url);
     }
-    return static_cast<std::size_t>(*count);
+    ImageDecoder::Survey survey = ImageDecoder::survey(toQString(url.path()));
+    if (!survey.count) {
+        return {std::nullopt, std::move(survey.problem)};
+    }
+    return {static_cast<std::size_t>(*survey.count), std::move(survey.problem)};
 }
 
 }  // namespace quillhaven

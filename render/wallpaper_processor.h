@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "core/task.h"
 #include "core/url.h"
+#include "render/picture_problem.h"
 
 namespace quillhaven {
 
@@ -43,6 +44,8 @@ std::string errorDescription(WallpaperProcessingError error);
 class ProcessingFailure {
 public:
     explicit ProcessingFailure(WallpaperProcessingError error);
+    // A picture that cannot be read or drawn, said in the problem's own words.
+    ProcessingFailure(WallpaperProcessingError error, PictureProblem problem);
     ProcessingFailure(std::error_code fileSystemError, std::string description);
 
     // The renderer's own error, or none for a file-system error.
@@ -51,9 +54,12 @@ public:
     const std::error_code& fileSystemError() const { return fileSystemError_; }
     // The text shown to the user.
     const std::string& localizedDescription() const { return description_; }
+    // Why the picture could not be read, when that was the failure.
+    const std::optional<PictureProblem>& pictureProblem() const { return problem_; }
 
 private:
     std::optional<WallpaperProcessingError> error_;
+    std::optional<PictureProblem> problem_;
     std::error_code fileSystemError_;
     std::string description_;
 };
@@ -61,19 +67,31 @@ private:
 // The outcome of one render: the URL of the written PNG, or the failure.
 using ProcessingResult = Result<Url, ProcessingFailure>;
 
+// What a look at a picture's header tells, no pixels decoded.
+struct PictureSurvey {
+    // The number of images it holds (0 for a file in no picture format); none when it cannot
+    // be read.
+    std::optional<std::size_t> imageCount;
+    // Why there is no count.
+    PictureProblem problem;
+};
+
 // Renders wallpapers into the generated folder and manages that folder. Immutable after
 // construction and safe to share between threads.
 class WallpaperProcessor {
 public:
     using Completion = std::function<void(ProcessingResult)>;
 
-    // The app's generated folder comes from platform/paths/app_paths.h. Construction touches
-    // nothing on disk.
-    explicit WallpaperProcessor(Url outputDirectory);
+    // The app's generated folder comes from core/app_paths.h. Construction touches nothing
+    // on disk. Given `isolatedRenderer`, the render command, every picture is surveyed,
+    // decoded and drawn in a process of that command's, held to limits of memory and time,
+    // so that a hostile or broken file costs that process and not the caller.
+    explicit WallpaperProcessor(Url outputDirectory,
+                                std::optional<std::string> isolatedRenderer = std::nullopt);
 
     const Url& outputDirectory() const { return outputDirectory_; }
 
-    // Renders on the calling thread and returns the written file or the failure.
+    // Renders, waiting on the calling thread, and returns the written file or the failure.
     ProcessingResult processSynchronously(const WallpaperProcessingRequest& request) const;
 
     // Renders off the caller's thread. The work runs through `runInBackground` (a new
@@ -95,10 +113,15 @@ public:
     // The number of images the file holds, without decoding pixels: 0 for a file in no
     // picture format (an XML slideshow, say), none when it cannot be opened or is a picture
     // that cannot be read. A still picture holds exactly one.
-    std::optional<std::size_t> imageCount(const Url& url) const;
+    std::optional<std::size_t> imageCount(const Url& url) const {
+        return surveyPicture(url).imageCount;
+    }
+    // The same, with the reason when there is no count.
+    PictureSurvey surveyPicture(const Url& url) const;
 
 private:
     Url outputDirectory_;
+    std::optional<std::string> isolatedRenderer_;
 };
 
 }  // namespace quillhaven

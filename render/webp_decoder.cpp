@@ -126,6 +126,6 @@ ReducedDecode decodeWebp(const std::vector<std::uint8_t>& data, QSize size, qint
 
 }  // namespace
 
-const FormatDecoder webpFormat{readWebpHeader, decodeWebp, true};
+const FormatDecoder webpFormat{readWebpHeader, decodeWebp, true, "WebP"};
 
 }  // namespace quillhaven

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QMenu>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
@@ -20,6 +21,18 @@
 
 namespace quillhaven::QuillhavenMain {
 namespace {
+
+// Pictures are decoded by the render command installed beside the app, in a process of its
+// own. Without it (a broken install) they are decoded here, which still works but lets a
+// hostile file take the app down.
+std::optional<std::string> isolatedRenderer() {
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/quillhaven-render");
+    if (!QFileInfo(path).isExecutable()) {
+        qCWarning(logShell) << "no render command at" << path << "- pictures decode in the app";
+        return std::nullopt;
+    }
+    return path.toStdString();
+}
 
 using CommandLine::Command;
 
@@ -80,8 +93,9 @@ int runApp(int& argc, char** argv, Command command) {
     hooks.windowsCanShow = QGuiApplication::platformName() != QLatin1String("offscreen");
     retainedDelegate = AppDelegate::create(
         makeDesktopServices(), std::move(hooks),
-        std::make_shared<const WallpaperProcessor>(Url::directoryURLWithPath(
-            app_paths::generatedFolder(Environment::process()))));
+        std::make_shared<const WallpaperProcessor>(
+            Url::directoryURLWithPath(app_paths::generatedFolder(Environment::process())),
+            isolatedRenderer()));
     qCInfo(logShell) << "started";
 
     static BusService* service = nullptr;

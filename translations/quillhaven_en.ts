@@ -56,10 +56,6 @@
         <translation>Showing the wallpaper as it is, since it cannot be processed: </translation>
     </message>
     <message>
-        <source>ファイルを読み込めません</source>
-        <translation>the file cannot be read</translation>
-    </message>
-    <message>
         <source>壁紙のファイルを読み込めません: </source>
         <translation>Cannot read the wallpaper file: </translation>
     </message>
@@ -222,6 +218,42 @@
     <message>
         <source>元に戻して終了</source>
         <translation>Restore and Quit</translation>
+    </message>
+    <message>
+        <source>ファイルを開けません</source>
+        <translation>The file cannot be opened</translation>
+    </message>
+    <message>
+        <source>画像のファイルではありません</source>
+        <translation>The file is not a picture</translation>
+    </message>
+    <message>
+        <source>%1 の動く画像です。静止画の壁紙だけに対応しています</source>
+        <translation>The %1 picture is animated; only still wallpapers are supported</translation>
+    </message>
+    <message>
+        <source>%1 の画像を読み込む部品がこのシステムにありません</source>
+        <translation>Nothing on this system reads %1 pictures</translation>
+    </message>
+    <message>
+        <source>%1 のファイルが壊れているか、途中で切れています</source>
+        <translation>The %1 file is damaged or cut short</translation>
+    </message>
+    <message>
+        <source>%1 の画像が大きすぎて読み込めません</source>
+        <translation>The %1 picture is too large to read</translation>
+    </message>
+    <message>
+        <source>%1 の画像の読み込みが時間内に終わりませんでした</source>
+        <translation>Reading the %1 picture did not finish in time</translation>
+    </message>
+    <message>
+        <source>%1 の画像の読み込み中にデコーダーが異常終了しました</source>
+        <translation>The %1 decoder stopped unexpectedly</translation>
+    </message>
+    <message>
+        <source>画像</source>
+        <translation>image</translation>
     </message>
 </context>
 </TS>

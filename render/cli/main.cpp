@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app_paths.h"
 #include "render/canvas_geometry.h"
+#include "render/sandboxed_job.h"
 #include "render/wallpaper_processor.h"
 
 namespace {
@@ -155,6 +157,10 @@ bool parseArguments(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The app's own renders, one picture each, under the job's limits.
+    if (argc >= 2 && argv[1] == quillhaven::sandboxed_job::flag) {
+        return quillhaven::sandboxed_job::run(std::vector<std::string>(argv + 2, argv + argc));
+    }
     Options options;
     const bool parsed = parseArguments(argc, argv, options);
     if (options.help) {

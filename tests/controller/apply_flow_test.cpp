@@ -120,8 +120,9 @@ TEST_F(ApplyFlow, PicturesThatCannotBeProcessedAreRefusedWithTheirReasonAndLeave
     const std::vector<std::pair<Url, std::string>> pictures{
         {Url::fileURLWithPath(gif.string()), stillOnly},
         {Url::fileURLWithPath(slides.string()), stillOnly},
-        {Url::fileURLWithPath(text.string()), unreadable + text.string()},
-        {Url::fileURLWithPath(gone.string()), unreadable + gone.string()},
+        {Url::fileURLWithPath(text.string()),
+         unreadable + text.string() + " (PNG のファイルが壊れているか、途中で切れています)"},
+        {Url::fileURLWithPath(gone.string()), unreadable + gone.string() + " (ファイルを開けません)"},
         {Url("https", "/example.org/picture.png"), stillOnly}};
     create();
     for (const auto& [picture, message] : pictures) {

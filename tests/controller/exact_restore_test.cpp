@@ -165,9 +165,9 @@ TEST_F(ExactRestore, APictureThatCannotBeProcessedShowsAsChosenAndFollowingGoesO
     };
     const Case cases[] = {
         {"damaged.jpg", [](const auto& path) { std::ofstream(path) << "not a picture"; },
-         "ファイルを読み込めません"},
+         "JPEG のファイルが壊れているか、途中で切れています"},
         {"animated.gif", writeTwoFrameGif, "静止画の壁紙だけに対応しています"},
-        {"gone.jpg", [](const auto&) {}, "ファイルを読み込めません"},
+        {"gone.jpg", [](const auto&) {}, "ファイルを開けません"},
     };
     // The shell changes only the picture; every other setting still holds Quillhaven's value.
     const auto pick = [this](const Url& picture) {

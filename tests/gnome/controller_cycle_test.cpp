@@ -214,7 +214,7 @@ TEST_F(GnomeControllerCycleTest, XmlBackgroundsComeBackExactlyAndUnusablePicture
     const std::pair<std::string, std::string> cases[] = {
         {uriFor(broken), fillIn(platform_messages::gnomeXmlUnusable, broken.string())},
         {"https://example.org/p.jpg", messages::stillImagesOnly},
-        {uriFor(gone), messages::pictureUnreadablePrefix + gone},
+        {uriFor(gone), messages::pictureUnreadablePrefix + gone + " (ファイルを開けません)"},
     };
     for (const auto& [uri, message] : cases) {
         SCOPED_TRACE(uri);

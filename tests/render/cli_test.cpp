@@ -75,7 +75,7 @@ TEST_F(CliTest, OptionsShapeTheCanvas) {
 TEST_F(CliTest, RenderFailurePrintsTheMessageAndExitsOne) {
     const CommandRun result = run({"--output-dir", "out", "missing.png"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "quillhaven-render: missing.png: この壁紙は静止画として読み込めません\n");
+    EXPECT_EQ(result.err, "quillhaven-render: missing.png: ファイルを開けません\n");
     EXPECT_TRUE(result.out.empty());
     EXPECT_FALSE(fs::exists(folder / "out"));
 }

@@ -170,20 +170,22 @@ TEST_F(ProcessorFilesTest, AFailureToCreateTheFolderNamesItAndTheSystemsReason) 
               generated.string() + ": " + result.error().fileSystemError().message());
 }
 
-TEST_F(ProcessorFilesTest, UnreadablePicturesGiveUnsupportedImageAndTouchNothing) {
+TEST_F(ProcessorFilesTest, UnreadablePicturesGiveUnsupportedImageWithTheirReasonAndTouchNothing) {
     const std::string png = readBytes(picture());
+    using Kind = PictureProblem::Kind;
     struct Case {
         std::string name;
         std::optional<std::string> bytes;  // none: the file does not exist
+        PictureProblem problem;
     };
     const std::vector<Case> cases = {
-        {"missing.png", std::nullopt},
-        {"empty.png", std::string()},
-        {"truncated.png", png.substr(0, png.size() / 2)},
-        {"text.png", "just some words, no picture"},
-        {"animated.gif", twoFrameGif()},
-        {"pages.tiff", twoPageTiff()},
-        {"forged.png", forgedHugePngHeader(100000, 100000)},
+        {"missing.png", std::nullopt, {Kind::unopenable, ""}},
+        {"empty.png", std::string(), {Kind::damaged, "PNG"}},
+        {"truncated.png", png.substr(0, png.size() / 2), {Kind::damaged, "PNG"}},
+        {"text.png", "just some words, no picture", {Kind::damaged, "PNG"}},
+        {"animated.gif", twoFrameGif(), {Kind::animated, "GIF"}},
+        {"pages.tiff", twoPageTiff(), {Kind::animated, "TIFF"}},
+        {"forged.png", forgedHugePngHeader(100000, 100000), {Kind::tooLarge, "PNG"}},
     };
     for (const Case& c : cases) {
         const fs::path path = folder / c.name;
@@ -194,7 +196,8 @@ TEST_F(ProcessorFilesTest, UnreadablePicturesGiveUnsupportedImageAndTouchNothing
         ASSERT_FALSE(result.succeeded()) << c.name;
         EXPECT_EQ(result.error().processingError(), WallpaperProcessingError::unsupportedImage)
             << c.name;
-        EXPECT_EQ(result.error().localizedDescription(), "この壁紙は静止画として読み込めません");
+        EXPECT_EQ(result.error().pictureProblem(), c.problem) << c.name;
+        EXPECT_EQ(result.error().localizedDescription(), c.problem.description()) << c.name;
         EXPECT_FALSE(fs::exists(folder / "data")) << c.name;
     }
     // A URL that is not a file URL names nothing on disk.

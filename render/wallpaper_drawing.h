@@ -1,0 +1,27 @@
+#pragma once
+
+// The two halves of a render: drawing the wallpaper from the picture (nothing on disk is
+// touched), and handing the drawing to the generated folder. A render in a separate process
+// draws there and writes into a file the caller opened.
+
+#include <QImage>
+
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "render/wallpaper_processor.h"
+
+namespace quillhaven {
+
+// Decodes the request's picture and draws the wallpaper.
+Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest& request);
+
+// Creates the generated folder when missing; a failure names the path.
+std::optional<ProcessingFailure> prepareGeneratedFolder(const std::string& path);
+
+// "quillhaven-" + an upper-case random UUID + ".png": a new name for every render, so no
+// existing file is ever overwritten.
+std::string freshWallpaperName();
+
+}  // namespace quillhaven
