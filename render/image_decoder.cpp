@@ -20,6 +20,7 @@
 #include "render/orientation.h"
 #include "render/pixel_formats.h"
 #include "render/reducing_decoder.h"
+#include "render/svg_drawing.h"
 
 namespace quillhaven {
 
@@ -44,14 +45,6 @@ void configure(QImageReader& reader) {
     raiseAllocationLimit();
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
-}
-
-// The smallest size with the picture's shape that covers `cover`, as the canvas places it.
-QSize coveringSize(const QSize& size, const QSize& cover) {
-    const CoverRect placed =
-        CoverRect::forImage(size.width(), size.height(), cover.width(), cover.height());
-    return QSize(std::max(1, static_cast<int>(std::ceil(placed.width - 1e-9))),
-                 std::max(1, static_cast<int>(std::ceil(placed.height - 1e-9))));
 }
 
 // The smallest size, with the picture's aspect ratio, that still covers `cover`. Handed to
@@ -210,6 +203,35 @@ ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QStrin
     return {std::move(decoded.image), ImageDecoder::Refusal::notAStillPicture, {}};
 }
 
+// A drawing's cost lies in its text and in what it names, not in a size it states: it is
+// bounded before it is drawn, and drawn at the size it is shown at.
+ImageDecoder::Decoded decodeDrawing(QFile& file, std::optional<QSize> coverSize,
+                                    std::int64_t reservedBytes) {
+    const std::string format = "SVG";
+    const DrawingBounds bounds{ImageDecoder::maxDrawingBytes, ImageDecoder::maxSourcePixels,
+                               ImageDecoder::bombThresholdBytes, ImageDecoder::bombRatio};
+    if (!file.seek(0)) {
+        return refused(Kind::unopenable, format);
+    }
+    const Result<QByteArray, Kind> text = boundedDrawing(file, bounds);
+    if (!text.succeeded()) {
+        return refused(text.error(), format);
+    }
+    if (coverSize && decodedBytes(*coverSize, QImage::Format_ARGB32_Premultiplied) +
+                             reservedBytes > ImageDecoder::memoryBudgetBytes) {
+        return overBudget(format);
+    }
+    Result<QImage, Kind> drawn = drawBoundedDrawing(text.value(), coverSize, bounds);
+    if (!drawn.succeeded()) {
+        return refused(drawn.error(), format);
+    }
+    if (decodedBytes(drawn.value().size(), drawn.value().format()) + reservedBytes >
+        ImageDecoder::memoryBudgetBytes) {
+        return overBudget(format);
+    }
+    return {std::move(drawn.value()), ImageDecoder::Refusal::notAStillPicture, {}};
+}
+
 }  // namespace
 
 ImageDecoder::Survey ImageDecoder::survey(const QString& path) {
@@ -275,6 +297,9 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
     if (const int count = reader.imageCount(); count != 1) {
         return refused(count > 1 ? Kind::animated : Kind::damaged, formatName);
     }
+    if (reader.format().startsWith("svg")) {
+        return decodeDrawing(*file, coverSize, reservedBytes);
+    }
     // Decoded as stored and turned afterwards, before the cover crop: the reduced picture is
     // small, so turning it costs little, and a quarter turn swaps the sides to cover.
     const QImageIOHandler::Transformations orientation = reader.transformation();
@@ -285,19 +310,6 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
     QSize decodedSize = size;
     if (size.isValid()) {
         const QByteArray format = reader.format();
-        if (format == "svg") {
-            // A drawing's cost lies in its text, not in a size it names: a long one is
-            // refused unread. It is drawn at the size it is shown at, so it stays sharp
-            // however large the panel: the smallest size of its shape that covers it.
-            if (file->size() > maxDrawingBytes) {
-                return refused(Kind::tooLarge, formatName);
-            }
-            if (coverSize && reader.supportsOption(QImageIOHandler::ScaledSize) &&
-                !size.isEmpty()) {
-                decodedSize = coveringSize(size, *coverSize);
-                reader.setScaledSize(decodedSize);
-            }
-        }
         const std::int64_t pixels = std::int64_t{decodedSize.width()} * decodedSize.height();
         if (size.isEmpty() || pixels > maxSourcePixels) {
             return refused(size.isEmpty() ? Kind::damaged : Kind::tooLarge, formatName);

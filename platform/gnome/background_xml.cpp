@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <ctime>
 
@@ -249,7 +250,12 @@ Result<std::string> pictureShownFromFile(const std::string& path, QSize monitor,
     if (!background.succeeded()) {
         return Result<std::string>::failure(background.error());
     }
-    return pictureShown(background.value(), monitor, now);
+    std::string picture = pictureShown(background.value(), monitor, now);
+    // GNOME reads a relative picture path from the XML's own folder, wherever the reader runs.
+    if (!picture.empty() && picture.front() != '/') {
+        picture = std::filesystem::path(path).parent_path().append(picture).lexically_normal();
+    }
+    return picture;
 }
 
 }  // namespace quillhaven::gnome

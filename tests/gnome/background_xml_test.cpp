@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+
+#include "tests/support/temp_folder.h"
 
 #include "platform/gnome/background_xml.h"
 
@@ -97,6 +100,23 @@ TEST(BackgroundXmlTest, NestedMalformedAndUnboundedFilesAreRefused) {
     };
     for (const auto& [text, why] : cases) {
         EXPECT_FALSE(parseBackgroundXml(QByteArray::fromStdString(text)).succeeded()) << why;
+    }
+}
+
+TEST(BackgroundXmlTest, PathsInTheFileAreReadFromItsOwnFolder) {
+    const testing::TempFolder folder;
+    const std::pair<std::string, std::string> cases[] = {
+        {"day.jpg", (folder.path() / "day.jpg").string()},
+        {"../shared/day.jpg", (folder.path().parent_path() / "shared/day.jpg").string()},
+        {"/usr/share/backgrounds/day.jpg", "/usr/share/backgrounds/day.jpg"},
+    };
+    for (const auto& [written, read] : cases) {
+        const auto xml = folder / "slides.xml";
+        std::ofstream(xml) << "<background><static><duration>1</duration><file>" << written
+                           << "</file></static></background>";
+        const auto shown = pictureShownFromFile(xml.string(), QSize(1920, 1080), Clock::now());
+        ASSERT_TRUE(shown.succeeded()) << written;
+        EXPECT_EQ(shown.value(), read) << written;
     }
 }
 
