@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "render/coded_colour.h"
 #include "render/format_decoders.h"
 
 namespace quillhaven {
@@ -77,15 +78,69 @@ std::optional<PictureHeader> readAvifHeader(const std::vector<std::uint8_t>& dat
                          decoder->imageCount > 1};
 }
 
-// The colour space an AVIF without an ICC profile names by its code points.
-QColorSpace spaceOf(const avifImage* image) {
-    const bool srgbCurve = image->transferCharacteristics == AVIF_TRANSFER_CHARACTERISTICS_SRGB ||
-                           image->transferCharacteristics ==
-                               AVIF_TRANSFER_CHARACTERISTICS_UNSPECIFIED;
-    if (image->colorPrimaries == AVIF_COLOR_PRIMARIES_SMPTE432 && srgbCurve) {
-        return QColorSpace(QColorSpace::DisplayP3);
+using RgbPixels = std::unique_ptr<avifRGBImage, void (*)(avifRGBImage*)>;
+
+// RGBA pixels for `view`, 8 bits a sample, or 16 for an HDR picture that is mapped to SDR.
+bool allocateRgb(avifRGBImage& rgb, const avifImage* view, bool hdr, bool hasAlpha) {
+    avifRGBImageSetDefaults(&rgb, view);
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.depth = hdr ? 16 : 8;
+    rgb.alphaPremultiplied = hasAlpha ? AVIF_TRUE : AVIF_FALSE;
+#if AVIF_VERSION >= 1000000
+    return avifRGBImageAllocatePixels(&rgb) == AVIF_RESULT_OK && rgb.pixels != nullptr;
+#else
+    avifRGBImageAllocatePixels(&rgb);
+    return rgb.pixels != nullptr;
+#endif
+}
+
+// The shown part of the coded picture converted to RGB a band of rows at a time and
+// reduced as the bands come, so that the whole picture never exists as RGB. An HDR picture
+// is converted at 16 bits and each sample mapped to SDR in place.
+QImage reducedInBands(const avifImage* image, const QRect& shown, const QSize& target,
+                      bool hasAlpha) {
+    constexpr int bandRows = 64;  // even, as chroma subsampling wants band edges
+    const HdrCurve curve = hdrCurveOf(image->transferCharacteristics);
+    const std::vector<std::uint8_t> toSdr =
+        curve == HdrCurve::none ? std::vector<std::uint8_t>() : hdrToSdrTable(curve, 16);
+    RgbaReducer reducer(shown.width(), shown.height(), target,
+                        hasAlpha ? RgbaAlpha::premultiplied : RgbaAlpha::opaque);
+    const std::unique_ptr<avifImage, void (*)(avifImage*)> view(avifImageCreateEmpty(),
+                                                                avifImageDestroy);
+    avifRGBImage rgb{};
+    RgbPixels pixels(nullptr, avifRGBImageFreePixels);
+    if (reducer.null() || !view) {
+        return {};
     }
-    return QColorSpace(QColorSpace::SRgb);
+    for (int top = shown.top(); top <= shown.bottom(); top += bandRows) {
+        const avifCropRect band{static_cast<std::uint32_t>(shown.left()),
+                                static_cast<std::uint32_t>(top),
+                                static_cast<std::uint32_t>(shown.width()),
+                                static_cast<std::uint32_t>(std::min(bandRows, shown.bottom() + 1 - top))};
+        // A clean aperture at an odd offset of a subsampled picture cannot be viewed in
+        // bands; nothing real is cropped so.
+        if (avifImageSetViewRect(view.get(), image, &band) != AVIF_RESULT_OK) {
+            return {};
+        }
+        if (!pixels) {
+            if (!allocateRgb(rgb, view.get(), !toSdr.empty(), hasAlpha)) {
+                return {};
+            }
+            pixels.reset(&rgb);
+        }
+        rgb.height = view->height;
+        if (avifImageYUVToRGB(view.get(), &rgb) != AVIF_RESULT_OK) {
+            return {};
+        }
+        for (std::uint32_t y = 0; y < rgb.height; ++y) {
+            std::uint8_t* row = rgb.pixels + std::size_t{rgb.rowBytes} * y;
+            if (!toSdr.empty()) {
+                mapRowToSdr(row, rgb.width, toSdr);
+            }
+            reducer.addRow(row);
+        }
+    }
+    return reducer.finish();
 }
 
 ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
@@ -109,25 +164,7 @@ ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint
         return unreadable;
     }
     const bool hasAlpha = image->alphaPlane != nullptr;
-    avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, image);
-    rgb.format = AVIF_RGB_FORMAT_RGBA;
-    rgb.depth = 8;
-    rgb.alphaPremultiplied = hasAlpha ? AVIF_TRUE : AVIF_FALSE;
-#if AVIF_VERSION >= 1000000
-    if (avifRGBImageAllocatePixels(&rgb) != AVIF_RESULT_OK) {
-        return unreadable;
-    }
-#else
-    avifRGBImageAllocatePixels(&rgb);
-#endif
-    const std::unique_ptr<avifRGBImage, void (*)(avifRGBImage*)> pixels(&rgb,
-                                                                         avifRGBImageFreePixels);
-    if (rgb.pixels == nullptr || avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK) {
-        return unreadable;
-    }
-    QImage upright = reduceRgba(rgb.pixels, rgb.rowBytes, shown, target,
-                                hasAlpha ? RgbaAlpha::premultiplied : RgbaAlpha::opaque);
+    QImage upright = reducedInBands(image, shown, target, hasAlpha);
     if (upright.isNull()) {
         return unreadable;
     }
@@ -146,8 +183,9 @@ ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint
     }
     const std::string profile(reinterpret_cast<const char*>(image->icc.data), image->icc.size);
     ReducedDecode decoded = reducedPicture(std::move(upright), profile, false);
-    if (profile.empty()) {
-        decoded.image.setColorSpace(spaceOf(image));
+    if (profile.empty() || hdrCurveOf(image->transferCharacteristics) != HdrCurve::none) {
+        decoded.image.setColorSpace(
+            codedColourSpace(image->colorPrimaries, image->transferCharacteristics));
     }
     return decoded;
 }

@@ -39,34 +39,53 @@ const FormatDecoder* formatDecoderFor(const QByteArray& head) {
     return nullptr;
 }
 
-QImage reduceRgba(const std::uint8_t* pixels, std::ptrdiff_t stride, QRect area, QSize size,
-                  RgbaAlpha alpha) {
-    const bool hasAlpha = alpha != RgbaAlpha::opaque;
-    QImage reduced(size, hasAlpha ? QImage::Format_RGBA8888_Premultiplied
-                                  : QImage::Format_RGBX8888);
-    if (reduced.isNull()) {
+RgbaReducer::RgbaReducer(int width, int height, QSize size, RgbaAlpha alpha)
+    : reduced_(size, alpha != RgbaAlpha::opaque ? QImage::Format_RGBA8888_Premultiplied
+                                                 : QImage::Format_RGBX8888),
+      alpha_(alpha) {
+    if (!reduced_.isNull()) {
+        scaler_ = std::make_unique<AreaScaler>(width, height, reduced_);
+        row_.resize(static_cast<std::size_t>(width) * 4);
+    }
+}
+
+RgbaReducer::~RgbaReducer() = default;
+
+void RgbaReducer::addRow(const std::uint8_t* rgba) {
+    if (alpha_ != RgbaAlpha::straight) {
+        scaler_->addRow(rgba);
+        return;
+    }
+    std::uint8_t* out = row_.data();
+    for (std::size_t x = 0; x < row_.size(); x += 4, rgba += 4, out += 4) {
+        const unsigned a = rgba[3];
+        for (int c = 0; c < 3; ++c) {
+            out[c] = static_cast<std::uint8_t>((rgba[c] * a + 127) / 255);
+        }
+        out[3] = rgba[3];
+    }
+    scaler_->addRow(row_.data());
+}
+
+QImage RgbaReducer::finish() {
+    if (!scaler_ || !scaler_->finished()) {
         return {};
     }
-    AreaScaler scaler(area.width(), area.height(), reduced);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(area.width()) * 4);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const std::uint8_t* source = pixels + stride * y + std::ptrdiff_t{area.left()} * 4;
-        if (alpha != RgbaAlpha::straight) {
-            scaler.addRow(source);
-            continue;
-        }
-        std::uint8_t* out = row.data();
-        for (int x = 0; x < area.width(); ++x, source += 4, out += 4) {
-            const unsigned a = source[3];
-            for (int c = 0; c < 3; ++c) {
-                out[c] = static_cast<std::uint8_t>((source[c] * a + 127) / 255);
-            }
-            out[3] = source[3];
-        }
-        scaler.addRow(row.data());
+    return reduced_.convertToFormat(alpha_ != RgbaAlpha::opaque
+                                        ? QImage::Format_ARGB32_Premultiplied
+                                        : QImage::Format_RGB32);
+}
+
+QImage reduceRgba(const std::uint8_t* pixels, std::ptrdiff_t stride, QRect area, QSize size,
+                  RgbaAlpha alpha) {
+    RgbaReducer reducer(area.width(), area.height(), size, alpha);
+    if (reducer.null()) {
+        return {};
     }
-    return reduced.convertToFormat(hasAlpha ? QImage::Format_ARGB32_Premultiplied
-                                            : QImage::Format_RGB32);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        reducer.addRow(pixels + stride * y + std::ptrdiff_t{area.left()} * 4);
+    }
+    return reducer.finish();
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int64_t maxBytes) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,8 +51,34 @@ inline constexpr std::int64_t maxCompressedBytes = std::int64_t{256} << 20;
 // `maxBytes` or on a read error.
 std::optional<CompressedPicture> readWholeFile(std::FILE* file, std::int64_t maxBytes);
 
+
 // How a decoder's RGBA pixels carry their alpha.
 enum class RgbaAlpha { opaque, straight, premultiplied };
+
+// Reduces an RGBA picture handed over row by row, top down, by area averaging, so that a
+// decoder that produces rows or bands never holds the whole picture. Straight alpha is
+// premultiplied on the way, so that each colour is weighed by its coverage.
+class RgbaReducer {
+public:
+    // Rows of `width` pixels, `height` of them, reduced to `size` (at most as large). May
+    // throw std::bad_alloc; null() when the reduced picture cannot be allocated.
+    RgbaReducer(int width, int height, QSize size, RgbaAlpha alpha);
+    ~RgbaReducer();
+    RgbaReducer(const RgbaReducer&) = delete;
+    RgbaReducer& operator=(const RgbaReducer&) = delete;
+
+    bool null() const { return reduced_.isNull(); }
+    void addRow(const std::uint8_t* rgba);
+    // Format_RGB32, or Format_ARGB32_Premultiplied with alpha, without a colour space; null
+    // unless every row was added.
+    QImage finish();
+
+private:
+    QImage reduced_;
+    std::unique_ptr<class AreaScaler> scaler_;
+    std::vector<std::uint8_t> row_;
+    RgbaAlpha alpha_;
+};
 
 // Reduces the `area` of a decoded RGBA picture (rows `stride` bytes apart from `pixels`) to
 // `size` by area averaging, straight alpha premultiplied on the way so that each colour is

@@ -5,11 +5,13 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "render/coded_colour.h"
 #include "render/format_decoders.h"
 
 namespace quillhaven {
@@ -74,6 +76,26 @@ std::string iccProfile(const heif_image_handle* handle) {
     return profile;
 }
 
+// The code points of a colour the file names without an ICC profile ('nclx'); 2 stands for
+// unspecified. The HEVC stream's own may name them when the file does not.
+struct CodePoints {
+    int primaries = 2;
+    int transfer = 2;
+};
+
+CodePoints codePoints(const heif_image_handle* handle, const heif_image* decoded) {
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok &&
+        (decoded == nullptr ||
+         heif_image_get_nclx_color_profile(decoded, &nclx).code != heif_error_Ok)) {
+        return {};
+    }
+    const CodePoints points{static_cast<int>(nclx->color_primaries),
+                            static_cast<int>(nclx->transfer_characteristics)};
+    heif_nclx_color_profile_free(nclx);
+    return points;
+}
+
 std::optional<PictureHeader> readHeifHeader(const std::vector<std::uint8_t>& data) {
     const std::optional<HeifFile> heif = openHeif(data);
     if (!heif) {
@@ -100,10 +122,15 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
     if (!options) {
         return unreadable;
     }
-    options->convert_hdr_to_8bit = 1;
+    const HdrCurve curve = hdrCurveOf(codePoints(handle, nullptr).transfer);
+    const bool hdr = curve != HdrCurve::none;
+    // An HDR picture comes at its full depth, mapped to SDR by the rule in coded_colour.h.
+    options->convert_hdr_to_8bit = hdr ? 0 : 1;
     heif_image* decodedImage = nullptr;
-    const heif_error error = heif_decode_image(handle, &decodedImage, heif_colorspace_RGB,
-                                               heif_chroma_interleaved_RGBA, options.get());
+    const heif_error error =
+        heif_decode_image(handle, &decodedImage, heif_colorspace_RGB,
+                          hdr ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA,
+                          options.get());
     if (error.code != heif_error_Ok) {
         // Distributions ship libheif's HEVC and AV1 decoders as separate plugins.
         if (error.code == heif_error_Unsupported_feature &&
@@ -114,20 +141,34 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
     }
     const std::unique_ptr<heif_image, ImageRelease> decoded(decodedImage);
     int stride = 0;
-    const std::uint8_t* pixels =
-        heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    std::uint8_t* pixels = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
     if (pixels == nullptr || heif_image_get_width(decoded.get(), heif_channel_interleaved) !=
                                  full.width() ||
         heif_image_get_height(decoded.get(), heif_channel_interleaved) != full.height() ||
-        stride < full.width() * 4) {
+        stride < full.width() * (hdr ? 8 : 4)) {
         return unreadable;
+    }
+    if (hdr) {
+        // libheif's 16-bit samples are little-endian, as the machines this runs on are.
+        const std::vector<std::uint8_t> table = hdrToSdrTable(
+            curve, heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved));
+        for (int y = 0; y < full.height(); ++y) {
+            mapRowToSdr(pixels + std::ptrdiff_t{stride} * y, static_cast<std::size_t>(full.width()),
+                        table);
+        }
     }
     const QImage reduced = reduceRgba(pixels, stride, QRect(QPoint(), full), size,
                                       hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
     if (reduced.isNull()) {
         return unreadable;
     }
-    return reducedPicture(reduced, iccProfile(handle), false);
+    const std::string profile = hdr ? std::string() : iccProfile(handle);
+    ReducedDecode picture = reducedPicture(reduced, profile, false);
+    if (profile.empty()) {
+        const CodePoints points = codePoints(handle, decoded.get());
+        picture.image.setColorSpace(codedColourSpace(points.primaries, points.transfer));
+    }
+    return picture;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "render/coded_colour.h"
 #include "render/format_decoders.h"
 
 namespace quillhaven {
@@ -61,6 +62,34 @@ std::string dataProfile(const JxlDecoder* decoder) {
     }
 #undef QUILLHAVEN_JXL_FORMAT
     return profile;
+}
+
+// An HDR picture's curve and primaries, as H.273 numbers them, when libjxl describes its
+// colour by an encoding rather than only by an ICC profile.
+struct HdrEncoding {
+    HdrCurve curve = HdrCurve::none;
+    int primaries = 1;
+    int transfer = 2;
+};
+
+HdrEncoding hdrEncoding(const JxlDecoder* decoder) {
+    JxlColorEncoding encoding{};
+#if JPEGXL_NUMERIC_VERSION < JPEGXL_COMPUTE_NUMERIC_VERSION(0, 9, 0)
+    if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                           &encoding) != JXL_DEC_SUCCESS) {
+#else
+    if (JxlDecoderGetColorAsEncodedProfile(decoder, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) !=
+        JXL_DEC_SUCCESS) {
+#endif
+        return {};
+    }
+    const int transfer = static_cast<int>(encoding.transfer_function);
+    // libjxl's numbers are H.273's, except that P3 is told apart by its white point.
+    int primaries = static_cast<int>(encoding.primaries);
+    if (encoding.primaries == JXL_PRIMARIES_P3 && encoding.white_point == JXL_WHITE_POINT_D65) {
+        primaries = 12;
+    }
+    return {hdrCurveOf(transfer), primaries, transfer};
 }
 
 std::optional<PictureHeader> readJxlHeader(const std::vector<std::uint8_t>& data) {
@@ -112,10 +141,11 @@ ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint6
             JXL_DEC_SUCCESS) {
         return unreadable;
     }
-    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     QSize full;
     bool hasAlpha = false;
     std::string profile;
+    HdrEncoding hdr;
     std::vector<std::uint8_t> pixels;
     for (bool done = false; !done;) {
         switch (JxlDecoderProcessInput(decoder.get())) {
@@ -135,12 +165,19 @@ ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint6
             }
             case JXL_DEC_COLOR_ENCODING:
                 profile = dataProfile(decoder.get());
+                hdr = hdrEncoding(decoder.get());
+                // An HDR picture comes at 16 bits, mapped to SDR by the rule in
+                // coded_colour.h.
+                if (hdr.curve != HdrCurve::none) {
+                    format.data_type = JXL_TYPE_UINT16;
+                }
                 break;
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
                 std::size_t bytes = 0;
                 if (JxlDecoderImageOutBufferSize(decoder.get(), &format, &bytes) !=
                         JXL_DEC_SUCCESS ||
-                    bytes != static_cast<std::size_t>(full.width()) * full.height() * 4) {
+                    bytes != static_cast<std::size_t>(full.width()) * full.height() * 4 *
+                                 (hdr.curve != HdrCurve::none ? 2 : 1)) {
                     return unreadable;
                 }
                 pixels.resize(bytes);
@@ -158,13 +195,25 @@ ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint6
                 return unreadable;
         }
     }
-    const QImage reduced =
-        reduceRgba(pixels.data(), std::ptrdiff_t{full.width()} * 4, QRect(QPoint(), full), size,
-                   hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
+    std::ptrdiff_t stride = std::ptrdiff_t{full.width()} * 4;
+    if (hdr.curve != HdrCurve::none) {
+        const std::vector<std::uint8_t> table = hdrToSdrTable(hdr.curve, 16);
+        stride *= 2;
+        for (int y = 0; y < full.height(); ++y) {
+            mapRowToSdr(pixels.data() + stride * y, static_cast<std::size_t>(full.width()), table);
+        }
+        profile.clear();
+    }
+    const QImage reduced = reduceRgba(pixels.data(), stride, QRect(QPoint(), full), size,
+                                      hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
     if (reduced.isNull()) {
         return unreadable;
     }
-    return reducedPicture(reduced, profile, false);
+    ReducedDecode picture = reducedPicture(reduced, profile, false);
+    if (hdr.curve != HdrCurve::none) {
+        picture.image.setColorSpace(codedColourSpace(hdr.primaries, hdr.transfer));
+    }
+    return picture;
 }
 
 }  // namespace

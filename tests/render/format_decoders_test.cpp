@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "render/coded_colour.h"
 #include "render/image_decoder.h"
 #include "tests/render/render_test_support.h"
 
@@ -34,6 +35,7 @@ struct JxlPicture {
     int frames = 1;
     // Pixel (x, y) of frame `frame`, as stored: red, green, blue, alpha.
     std::function<QColor(int x, int y, int frame)> pixel;
+    std::function<void(JxlColorEncoding&)> colour = [](JxlColorEncoding&) {};
 };
 
 std::string encodeJxl(const JxlPicture& shape) {
@@ -55,6 +57,7 @@ std::string encodeJxl(const JxlPicture& shape) {
     }
     JxlColorEncoding color;
     JxlColorEncodingSetToSRGB(&color, JXL_FALSE);
+    shape.colour(color);
     if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS ||
         JxlEncoderSetColorEncoding(encoder.get(), &color) != JXL_ENC_SUCCESS) {
         return {};
@@ -293,6 +296,32 @@ TEST_F(FormatDecoders, JpegXlPixelsComeOutExactAndUpright) {
     }
 }
 
+TEST_F(FormatDecoders, HdrJpegXlIsMappedToSdrInItsOwnPrimaries) {
+    struct Case {
+        const char* name;
+        JxlTransferFunction transfer;
+        QColor expected;  // of (64, 148, 200); see AVIF's cases
+        int transferCode;
+    };
+    const Case cases[] = {{"PQ", JXL_TRANSFER_FUNCTION_PQ, QColor(44, 191, 255), 16},
+                          {"HLG", JXL_TRANSFER_FUNCTION_HLG, QColor(60, 144, 201), 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JxlPicture shape{2, 2, false, JXL_ORIENT_IDENTITY, 1,
+                         [](int, int, int) { return QColor(64, 148, 200); }};
+        shape.colour = [&c](JxlColorEncoding& colour) {
+            colour.primaries = JXL_PRIMARIES_2100;
+            colour.transfer_function = c.transfer;
+        };
+        const auto path = write("hdr.jxl", encodeJxl(shape));
+        const std::optional<QImage> image =
+            ImageDecoder::decodeStill(QString::fromStdString(path.string()));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelColor(1, 1), c.expected);
+        EXPECT_EQ(image->colorSpace(), codedColourSpace(9, c.transferCode));
+    }
+}
+
 TEST_F(FormatDecoders, JpegXlIsReducedByAreaAndKeepsItsAlpha) {
     // 2 x 2 blocks of one colour each, half of them half transparent.
     const JxlPicture shape{8, 4, true, JXL_ORIENT_IDENTITY, 1, [](int x, int y, int) {
@@ -476,6 +505,22 @@ TEST_F(FormatDecoders, AvifShowsItsCleanApertureTurnedAndMirroredAsTheFileSays) 
              i->colorPrimaries = AVIF_COLOR_PRIMARIES_SMPTE432;
              i->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
          }}, {3, 2}, place, QColorSpace(QColorSpace::DisplayP3)},
+        {"Rec. 2020 by its code points", {3, 2, place, [](avifImage* i) {
+             i->colorPrimaries = AVIF_COLOR_PRIMARIES_BT2020;
+             i->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_BT2020_10BIT;
+         }}, {3, 2}, place, codedColourSpace(9, 14)},
+        // PQ: 5, 202 and 1347 cd/m² come out as shadow, reference white near 0.75 and the
+        // clipped top; see the rule in coded_colour.h.
+        {"PQ mapped to SDR", {3, 2, [](int, int) { return QColor(64, 148, 200); },
+                              [](avifImage* i) {
+             i->colorPrimaries = AVIF_COLOR_PRIMARIES_BT2020;
+             i->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SMPTE2084;
+         }}, {3, 2}, [](int, int) { return QColor(44, 191, 255); }, codedColourSpace(9, 16)},
+        {"HLG mapped to SDR", {3, 2, [](int, int) { return QColor(64, 148, 200); },
+                               [](avifImage* i) {
+             i->colorPrimaries = AVIF_COLOR_PRIMARIES_BT2020;
+             i->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_HLG;
+         }}, {3, 2}, [](int, int) { return QColor(60, 144, 201); }, codedColourSpace(9, 18)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

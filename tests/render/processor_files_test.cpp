@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "render/coded_colour.h"
 #include "render/image_decoder.h"
 #include "tests/render/render_test_support.h"
 
@@ -75,7 +76,10 @@ TEST_F(ProcessorFilesTest, APictureKeepsItsValuesAndItsProfile) {
     };
     const Case cases[] = {{"Display P3", QColorSpace(QColorSpace::DisplayP3)},
                           {"Adobe RGB", QColorSpace(QColorSpace::AdobeRgb)},
-                          {"ProPhoto RGB", QColorSpace(QColorSpace::ProPhotoRgb)}};
+                          {"ProPhoto RGB", QColorSpace(QColorSpace::ProPhotoRgb)},
+                          // As AVIF and HEIF name them by code points.
+                          {"Rec. 2020", codedColourSpace(9, 14)},
+                          {"Rec. 2020 on the sRGB curve", codedColourSpace(9, 13)}};
     const QColor patch(200, 80, 60);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
