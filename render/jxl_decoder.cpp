@@ -9,6 +9,7 @@
 #include <jxl/version.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -92,6 +93,23 @@ HdrEncoding hdrEncoding(const JxlDecoder* decoder) {
     return {hdrCurveOf(transfer), primaries, transfer};
 }
 
+// Packed RGB rows, made opaque RGBA one row at a time on their way to the reducer.
+QImage reduceRgb(const std::uint8_t* pixels, QSize full, QSize size) {
+    RgbaReducer reducer(full.width(), full.height(), size, RgbaAlpha::opaque);
+    if (reducer.null()) {
+        return {};
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(full.width()) * 4, 0xff);
+    for (int y = 0; y < full.height(); ++y) {
+        const std::uint8_t* source = pixels + std::ptrdiff_t{full.width()} * 3 * y;
+        for (int x = 0; x < full.width(); ++x) {
+            std::memcpy(&row[static_cast<std::size_t>(x) * 4], source + x * 3, 3);
+        }
+        reducer.addRow(row.data());
+    }
+    return reducer.finish();
+}
+
 std::optional<PictureHeader> readJxlHeader(const std::vector<std::uint8_t>& data) {
     JxlDecoderPtr decoder = decoderOver(data, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME);
     if (!decoder) {
@@ -173,10 +191,16 @@ ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint6
                 }
                 break;
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+                // An opaque SDR picture comes without the alpha libjxl would add: a quarter
+                // less memory for the one buffer that holds the whole picture.
+                if (!hasAlpha && hdr.curve == HdrCurve::none) {
+                    format.num_channels = 3;
+                }
                 std::size_t bytes = 0;
                 if (JxlDecoderImageOutBufferSize(decoder.get(), &format, &bytes) !=
                         JXL_DEC_SUCCESS ||
-                    bytes != static_cast<std::size_t>(full.width()) * full.height() * 4 *
+                    bytes != static_cast<std::size_t>(full.width()) * full.height() *
+                                 format.num_channels *
                                  (hdr.curve != HdrCurve::none ? 2 : 1)) {
                     return unreadable;
                 }
@@ -204,8 +228,10 @@ ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint6
         }
         profile.clear();
     }
-    const QImage reduced = reduceRgba(pixels.data(), stride, QRect(QPoint(), full), size,
-                                      hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
+    const QImage reduced = format.num_channels == 3
+                               ? reduceRgb(pixels.data(), full, size)
+                               : reduceRgba(pixels.data(), stride, QRect(QPoint(), full), size,
+                                            hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
     if (reduced.isNull()) {
         return unreadable;
     }
