@@ -2,6 +2,11 @@
 # app and its command line, and the checks of pictures and screens. Sourced by
 # scripts/test-desktops, which sets root, build and work.
 
+# What the suite makes its pictures in other formats with, in Debian 12, 13 and sid alike;
+# from Debian 13 on libheif keeps its HEVC encoder in a package of its own
+# (libheif-plugin-x265, which the chroots add).
+picture_tools=(libavif-bin libheif-examples libjxl-tools webp libimage-exiftool-perl python3)
+
 results=()      # "shell|case|PASS/FAIL|detail"
 timings=()      # "shell|seconds"
 latencies=()    # "shell|median|worst"
@@ -151,21 +156,115 @@ pixels_changed() {  # pixels_changed A B [GEOMETRY]
     fi
     compare -metric AE -fuzz 8% "$a" "$b" null: 2>&1 | awk '{ printf "%d", $1 }'
 }
+# Within LEVELS on each channel: "r g b" against "r g b".
+within() {  # within LEVELS "r g b" "r g b"
+    local a=($2) b=($3) i
+    [ "${#a[@]}" = 3 ] && [ "${#b[@]}" = 3 ] || return 1
+    for i in 0 1 2; do
+        local d=$((a[i] - b[i]))
+        [ "${d#-}" -le "$1" ] || return 1
+    done
+}
+# The black band's height in a generated PNG's rows, read from the PNG itself.
+band_rows() {  # band_rows GENERATED
+    local gw gh band=0 y
+    read -r gw gh < <(identify -format '%w %h' "$1")
+    for ((y = 0; y < gh; y += 2)); do
+        near "$(pixel "$1" $((gw / 2)) "$y")" 0 0 0 || break
+        band=$y
+    done
+    echo "$band"
+}
 # The band, a rounded corner and the picture below, on a screenshot of WIDTH x HEIGHT
 # showing the generated PNG (its band height read from the PNG itself).
 check_screen() {  # check_screen SHOT GENERATED R G B
-    local shot=$1 generated=$2 w h gw gh band y
+    local shot=$1 generated=$2 w h gh band
     read -r w h < <(identify -format '%w %h' "$shot")
-    read -r gw gh < <(identify -format '%w %h' "$generated")
-    band=0
-    for ((y = 0; y < gh; y += 2)); do
-        near "$(pixel "$generated" $((gw / 2)) "$y")" 0 0 0 || break
-        band=$y
-    done
+    gh=$(identify -format '%h' "$generated")
+    band=$(band_rows "$generated")
     band=$((band * h / gh))
     near "$(pixel "$shot" $((w / 2)) $((band / 2)))" 0 0 0 &&
         near "$(pixel "$shot" 1 $((band + 2)))" 0 0 0 &&
         near "$(pixel "$shot" $((w / 2)) $((band + (h - band) / 2)))" "$3" "$4" "$5"
+}
+
+# ---- Photos stored turned ----------------------------------------------------------------
+
+# Upright, the top half is the first colour and the bottom half the second beside the third:
+# a picture shown sideways, upside down or mirrored shows a wrong colour somewhere.
+turned_colours=("220 40 40" "30 60 220" "40 180 60")
+turned_formats=(webp avif heic jxl)
+pictures_py() { python3 "$root/scripts/desktops/pictures.py" "$@"; }
+
+# A photo in FORMAT whose pixels are stored a quarter turn anticlockwise and whose file says
+# to turn them back as each format says it: WebP by EXIF orientation 6, AVIF and HEIC by an
+# irot of 3 (270 degrees anticlockwise), JPEG XL by orientation 6 in its codestream. Each is
+# read back with a tool other than the one that wrote it, so a tool that quietly drops the
+# orientation fails here instead of passing as a picture that was never turned.
+turned_picture() {  # turned_picture FORMAT: the file's path, or why it could not be made
+    local format=$1 out="$HOME/Pictures/turned.$1" stored="$sandbox/turned-stored.png"
+    if [ ! -s "$stored" ]; then
+        local colours=("${turned_colours[@]// /,}")
+        pictures_py halves-png "$stored" 640 400 "${colours[@]}" turned 2>&1 ||
+            { echo "pictures.py could not write the turned PNG"; return 1; }
+    fi
+    case $format in
+        webp) cwebp -quiet -lossless "$stored" -o "$out" &&
+            exiftool -q -q -overwrite_original -n -Orientation=6 "$out" &&
+            [ "$(exiftool -s3 -n -Orientation "$out")" = 6 ] ;;
+        avif) avifenc -s 8 --irot 3 "$stored" "$out" >/dev/null &&
+            [ "$(exiftool -s3 -n -Rotation "$out")" = 270 ] ;;
+        # heif-enc writes no irot of its own (Debian 12's has no option for it; newer ones
+        # only follow an EXIF orientation in the input), so one is added to its file.
+        heic) heif-enc -q 90 "$stored" -o "$out" >/dev/null && pictures_py heif-irot "$out" 3 &&
+            [ "$(exiftool -s3 -n -Rotation "$out")" = 270 ] ;;
+        # cjxl moves an EXIF orientation into the codestream, where JPEG XL keeps it.
+        jxl) local tagged="$sandbox/turned-exif.png"
+            cp "$stored" "$tagged" && exiftool -q -q -overwrite_original -n -Orientation=6 "$tagged" &&
+                cjxl -d 0 "$tagged" "$out" >/dev/null 2>&1 &&
+                jxlinfo "$out" 2>/dev/null | grep -q '^Orientation: 6 ' ;;
+        *) false ;;
+    esac || { echo "could not make a turned $format (orientation not in the file or a tool missing)"; return 1; }
+    echo "$out"
+}
+
+# The upright colours where they belong, below the band, on a screenshot and on the
+# processed PNG: the left and right of the top half, and of the bottom half. Near the
+# middle, clear of GNOME's notices and of the window the app shows there without a tray.
+upright_at() {  # upright_at PICTURE BAND: "r g b" of the four places, separated by "|"
+    local w h band=$2
+    read -r w h < <(identify -format '%w %h' "$1")
+    local top=$((band + (h - band) / 4)) bottom=$((band + 3 * (h - band) / 4))
+    local left=$((3 * w / 8)) right=$((5 * w / 8))
+    echo "$(pixel "$1" $left $top)|$(pixel "$1" $right $top)|$(pixel "$1" $left $bottom)|$(pixel "$1" $right $bottom)"
+}
+# True when the screenshot and the processed picture both show the photo upright below a
+# black band; prints what each showed, for the record.
+upright_on_screen() {  # upright_on_screen SHOT GENERATED
+    local shot=$1 generated=$2 w h gh band screen file ok=0 i
+    read -r w h < <(identify -format '%w %h' "$shot")
+    gh=$(identify -format '%h' "$generated")
+    band=$(band_rows "$generated")
+    local expected=("${turned_colours[0]}" "${turned_colours[0]}" "${turned_colours[1]}" "${turned_colours[2]}")
+    IFS='|' read -ra screen <<<"$(upright_at "$shot" $((band * h / gh)))"
+    IFS='|' read -ra file <<<"$(upright_at "$generated" "$band")"
+    # shellcheck disable=SC2086
+    for i in 0 1 2 3; do
+        near "${screen[i]}" ${expected[i]} || ok=1
+        near "${file[i]}" ${expected[i]} || ok=1
+    done
+    near "$(pixel "$shot" $((w / 2)) $((band * h / gh / 2)))" 0 0 0 || ok=1
+    echo "screen top ${screen[0]} / ${screen[1]}, bottom ${screen[2]} / ${screen[3]}; processed top ${file[0]} / ${file[1]}, bottom ${file[2]} / ${file[3]}"
+    return "$ok"
+}
+
+# The render command the app starts for every picture must be beside it: without it the app
+# decodes in its own process and the cases would test a set-up no install has.
+check_render_command() {  # check_render_command NAME
+    local version
+    version=$("$build/quillhaven-render" --version 2>&1)
+    [ -x "$build/quillhaven" ] && [ -x "$build/quillhaven-render" ] && [ -n "$version" ]
+    record "$1" "quillhaven-render beside the app" "$?" "$build/quillhaven-render: ${version:-missing}"
 }
 
 median_worst() {  # median_worst VALUES...: "median worst"

@@ -1,7 +1,8 @@
 # GNOME: dconf and headless GNOME Shell (43 on Debian 12, the newest inside the sid chroot),
 # on a private system bus beside the session bus. Sourced by scripts/test-desktops.
 
-gnome_packages=(gnome-shell dconf-service dconf-cli gsettings-desktop-schemas imagemagick gjs qt6-wayland bc)
+gnome_packages=(gnome-shell dconf-service dconf-cli gsettings-desktop-schemas imagemagick gjs qt6-wayland bc
+    "${picture_tools[@]}")
 
 bg=org.gnome.desktop.background
 gdump() { dconf dump /org/gnome/desktop/background/; }
@@ -30,6 +31,219 @@ bus.call_sync('org.gnome.Shell.Screenshot', '/org/gnome/Shell/Screenshot',
     null, 0, 10000, null);" >/dev/null 2>&1 && [ -s "$1" ]
 }
 shows_generated() { gget picture-uri | grep -q "/Quillhaven/Generated/quillhaven-"; }
+# A processed picture other than the one named: the app has followed a new choice.
+shows_other_generated() {  # shows_other_generated URI
+    shows_generated && [ "$(gget picture-uri)" != "$1" ]
+}
+generated_path() { gget picture-uri | sed "s/^'file:\/\///; s/'$//"; }
+# GNOME Shell fades to a new background: the screen is read again until CHECK passes on it,
+# at most about ten seconds, and the last screenshot stays in SHOT.
+gnome_screen_until() {  # gnome_screen_until SHOT CHECK [ARGS...]: CHECK gets SHOT first
+    local shot=$1 try
+    shift
+    for try in 1 2 3 4 5 6 7; do
+        sleep 1.5
+        gnome_screenshot "$shot" || continue
+        "$1" "$shot" "${@:2}" >/dev/null && return 0
+    done
+    [ -s "$shot" ]
+}
+
+# Photos stored turned in the formats the app decodes with their own libraries, each chosen
+# while the effect is on: the shell must end up showing a processed copy, upright.
+gnome_turned_photos() {  # gnome_turned_photos NAME SHELL-OK LIGHT-URI DARK-URI
+    local name=$1 shell_ok=$2 format file previous generated shot ok detail
+    gnome_user_setup "'$3'" "'$4'"
+    cli --enable
+    for format in "${turned_formats[@]}"; do
+        ok=1
+        if ! file=$(turned_picture "$format"); then
+            detail=$file
+        else
+            previous=$(gget picture-uri)
+            gset picture-uri "'file://$file'"
+            if ! wait_for 30 shows_other_generated "$previous"; then
+                cli --status
+                detail="not followed: picture-uri $(gget picture-uri); status: ${out%%$'\n'*}"
+            elif [ "$shell_ok" != 0 ]; then
+                detail="followed, but no shell to show it"
+            else
+                generated=$(generated_path)
+                shot="$sandbox/turned-$format.png"
+                gnome_screen_until "$shot" upright_on_screen "$generated"
+                detail=$(upright_on_screen "$shot" "$generated") && ok=0
+                cp "$shot" "$work/$name-turned-$format.png" 2>/dev/null
+                detail+="; build/desktops/$name-turned-$format.png"
+            fi
+        fi
+        record "$name" "turned $format chosen while on, shown upright" "$ok" "$detail"
+    done
+    cli --disable
+}
+
+# A light and dark pair in JPEG XL, as newer GNOME ships its own backgrounds, processed on a
+# machine where no KDE image plugin (kimageformat's kimg_jxl and the rest) can be
+# loaded: the app must read JPEG XL with its own decoder. The proof, in that run: no kimg_*
+# file in Qt's plugin folder or beside the app and no image plugin there naming jxl, no
+# QT_PLUGIN_PATH; and a dynamic linker trace (LD_DEBUG=files) of the app and every render
+# command it starts, which must show the render commands running and loading libjxl, and
+# no kimg_* plugin loaded by any of them. A copy of the binaries with a qt.conf of its own
+# would not do: the render command has no Qt application object, so it never reads a
+# qt.conf and searches Qt's own plugin folder whatever the app was told.
+gnome_jpeg_xl_pair() {  # gnome_jpeg_xl_pair NAME SHELL-OK
+    local name=$1 shell_ok=$2 stock=/usr/share/backgrounds/gnome light dark how
+    if [ -s "$stock/adwaita-l.jxl" ] && [ -s "$stock/adwaita-d.jxl" ]; then
+        light=$stock/adwaita-l.jxl dark=$stock/adwaita-d.jxl how="gnome-backgrounds' adwaita-l.jxl, adwaita-d.jxl"
+    else
+        # An older GNOME ships its pair in another format: the same pictures in JPEG XL.
+        local variant source
+        for variant in l d; do
+            source=$(ls "$stock/adwaita-$variant".* 2>/dev/null | head -1)
+            [ -n "$source" ] && { dwebp -quiet "$source" -o "$sandbox/adwaita-$variant.png" 2>/dev/null ||
+                convert "$source" "PNG24:$sandbox/adwaita-$variant.png" 2>/dev/null; } &&
+                cjxl -d 1 "$sandbox/adwaita-$variant.png" "$HOME/Pictures/adwaita-$variant.jxl" >/dev/null 2>&1
+        done
+        light=$HOME/Pictures/adwaita-l.jxl dark=$HOME/Pictures/adwaita-d.jxl
+        how="$(basename "$(ls "$stock/adwaita-l".* 2>/dev/null | head -1)") and its dark one, made JPEG XL with cjxl"
+        if [ ! -s "$light" ] || [ ! -s "$dark" ]; then
+            record "$name" "JPEG XL light/dark pair, no KDE image plugin" 1 "no stock pair to make one from"
+            return
+        fi
+    fi
+    local plugins kimg naming ok=0 detail=""
+    plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || /usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null)
+    kimg=$(find "$plugins" "$build" -maxdepth 2 -name 'kimg_*' 2>/dev/null | tr '\n' ' ')
+    naming=$(grep -law jxl "$plugins"/imageformats/* "$build"/imageformats/* 2>/dev/null | tr '\n' ' ')
+    [ -d "$plugins/imageformats" ] && [ -z "$kimg" ] && [ -z "$naming" ] && [ -z "${QT_PLUGIN_PATH:-}" ] ||
+        { ok=1; detail+="KDE or JPEG XL image plugins within reach (${plugins:-no Qt plugin folder}): $kimg$naming${QT_PLUGIN_PATH:+QT_PLUGIN_PATH=$QT_PLUGIN_PATH}; "; }
+
+    local trace="$sandbox/linker-trace"
+    mkdir -p "$trace"
+    app_stop
+    LD_DEBUG=files LD_DEBUG_OUTPUT="$trace/ld" app_start
+    gnome_user_setup "'file://$light'" "'file://$dark'"
+    local before scheme variant reference generated shot likeness
+    before=$(gdump)
+    # Each picture as GNOME shows it: the effect switched on in the light scheme, then in the
+    # dark one.
+    for scheme in default prefer-dark; do
+        variant=light reference=$light
+        [ "$scheme" = prefer-dark ] && variant=dark reference=$dark
+        gsettings set org.gnome.desktop.interface color-scheme "$scheme"
+        cli --enable
+        if [ "$rc" != 0 ] || ! shows_generated; then
+            ok=1 detail+="$variant: enable: $out; "
+            continue
+        fi
+        generated=$(generated_path)
+        likeness=$(jpeg_xl_likeness "$reference" "$generated") || ok=1
+        detail+="$variant: $likeness; "
+        if [ "$shell_ok" = 0 ]; then
+            shot="$sandbox/jxl-$variant.png"
+            gnome_screen_until "$shot" check_band_shown "$generated"
+            cp "$shot" "$work/$name-jxl-$variant.png" 2>/dev/null
+            check_band_shown "$shot" "$generated" ||
+                { ok=1; detail+="not on screen: build/desktops/$name-jxl-$variant.png; "; }
+        fi
+        cli --disable
+        [ "$rc" = 0 ] && [ "$(gdump)" = "$before" ] || { ok=1; detail+="$variant: disable: $out; "; }
+    done
+
+    # The user turns their desktop dark while the effect is on: GNOME would now show their
+    # dark picture, so that one should be processed and shown.
+    local switch_ok=1 switch_detail
+    gsettings set org.gnome.desktop.interface color-scheme default
+    cli --enable
+    local previous
+    previous=$(gget picture-uri)
+    gsettings set org.gnome.desktop.interface color-scheme prefer-dark
+    if wait_for 20 shows_other_generated "$previous"; then
+        generated=$(generated_path)
+        switch_detail="dark: $(jpeg_xl_likeness "$dark" "$generated")" && switch_ok=0
+    else
+        cli --status
+        switch_detail="after 20 s the keys still hold the light picture's copy: picture-uri-dark $(gget picture-uri-dark); status: ${out%%$'\n'*}"
+    fi
+    cli --disable
+    [ "$rc" = 0 ] && [ "$(gdump)" = "$before" ] || { switch_ok=1; switch_detail+="; disable: $out"; }
+    gsettings reset org.gnome.desktop.interface color-scheme
+    app_stop
+    app_start
+
+    local renders with_jxl loaded
+    renders=$(grep -l 'quillhaven-render' "$trace"/ld.* 2>/dev/null | wc -l)
+    with_jxl=$(grep -l 'quillhaven-render' "$trace"/ld.* 2>/dev/null | xargs -r grep -l 'file=libjxl' | wc -l)
+    loaded=$(grep -ho 'file=[^ ]*imageformats/[^ ]*' "$trace"/ld.* 2>/dev/null | sed 's|.*/||' | sort -u | tr '\n' ' ')
+    [ "$renders" -ge 2 ] && [ "$with_jxl" -ge 2 ] && ! grep -q 'kimg_' <<<"$loaded" ||
+        { ok=1; detail+="trace: "; }
+    detail+="$renders render commands traced, $with_jxl loaded libjxl; image plugins loaded: ${loaded:-none}; $how"
+    record "$name" "JPEG XL light/dark pair, no KDE image plugin" "$ok" "$detail"
+    record "$name" "turned dark while on: dark picture processed" "$switch_ok" "$switch_detail"
+}
+# The band at the top and a picture below it, not black: the processed copy is what shows.
+check_band_shown() {  # check_band_shown SHOT GENERATED
+    local w h gh band
+    read -r w h < <(identify -format '%w %h' "$1")
+    gh=$(identify -format '%h' "$2")
+    band=$(($(band_rows "$2") * h / gh))
+    [ "$band" -gt 0 ] && near "$(pixel "$1" $((w / 2)) $((band / 2)))" 0 0 0 &&
+        ! near "$(pixel "$1" $((w / 2)) $((band + (h - band) / 2)))" 0 0 0
+}
+# How far the processed picture is from the JPEG XL decoded by libjxl's own djxl, below the
+# band: a normalised RMSE, which must stay small (the two scale differently; a wrong picture,
+# crop or colour space is ten times as far). The edges, where the rounded corners and the
+# outline are, are left out.
+jpeg_xl_likeness() {  # jpeg_xl_likeness JXL GENERATED: prints the distance; false when too far
+    local gw gh band ah distance
+    read -r gw gh < <(identify -format '%w %h' "$2")
+    band=$(band_rows "$2")
+    ah=$((gh - band))
+    djxl "$1" "$sandbox/reference.png" >/dev/null 2>&1 || { echo "djxl failed"; return 1; }
+    local inner="$((gw * 8 / 10))x$((ah * 8 / 10))+$((gw / 10))+$((ah / 10))"
+    # The picture covers the whole canvas, centred; the band is drawn over its top.
+    convert "$sandbox/reference.png" -resize "${gw}x${gh}^" -gravity center -extent "${gw}x${gh}" \
+        +gravity +repage -crop "${gw}x${ah}+0+$band" +repage -crop "$inner" +repage -depth 8 "$sandbox/reference-area.png" &&
+        convert "$2" -crop "${gw}x${ah}+0+$band" +repage -crop "$inner" +repage -alpha off \
+            -depth 8 "$sandbox/generated-area.png" || { echo "no comparison"; return 1; }
+    distance=$(compare -metric RMSE "$sandbox/reference-area.png" "$sandbox/generated-area.png" null: 2>&1 |
+        sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
+    echo "RMSE ${distance:-?} of djxl's decode"
+    [ -n "$distance" ] && awk -v d="$distance" 'BEGIN { exit !(d < 0.02) }'
+}
+
+# A Display P3 photo looks the same with the effect on as without it: the processed copy
+# keeps the photo's values and its profile, so a shell that converts colours (GNOME 49 on)
+# converts both alike and one that does not shows both unconverted. The patch's pixel on
+# GNOME Shell's own screenshot, effect off against on, within 3 levels.
+gnome_display_p3() {  # gnome_display_p3 NAME SHELL-OK
+    local name=$1 p3="$HOME/Pictures/display-p3.png" off="$sandbox/p3-off.png" on="$sandbox/p3-on.png"
+    if [ "$2" != 0 ] || ! pictures_py p3-png "$p3" 640 400 200 80 60; then
+        record "$name" "Display P3 photo: same colours with effect on" 1 "no shell or no picture"
+        return
+    fi
+    gnome_user_setup "'file://$p3'" "'file://$p3'"
+    sleep 3
+    gnome_screenshot "$off"
+    cli --enable
+    local ok=1 detail="enable: $out" generated point shown_off shown_on
+    if [ "$rc" = 0 ] && shows_generated; then
+        generated=$(generated_path)
+        gnome_screen_until "$on" check_band_shown "$generated"
+        ok=0 detail=""
+        # Inside the patch both ways: the middle of the screen and two points around it.
+        for point in "960 540" "800 450" "1120 650"; do
+            shown_off=$(pixel "$off" $point)
+            shown_on=$(pixel "$on" $point)
+            within 3 "$shown_off" "$shown_on" || ok=1
+            detail+="($point) off $shown_off, on $shown_on; "
+        done
+        detail+="processed file $(pixel "$generated" 960 540) tagged '$(identify -format '%[icc:description]' "$generated" 2>/dev/null)' (P3 200 80 60 is sRGB 216 69 50)"
+        cp "$off" "$work/$name-p3-off.png" 2>/dev/null
+        cp "$on" "$work/$name-p3-on.png" 2>/dev/null
+    fi
+    cli --disable
+    record "$name" "Display P3 photo: same colours with effect on" "$ok" "$detail"
+}
 
 # An administrator's settings: a system database of our own beside the user's, empty until a
 # case locks a key. dconf looks for system databases only under /etc/dconf/db, and "dconf
@@ -73,6 +287,7 @@ run_gnome() {  # run_gnome [NAME]
     version=$(gnome-shell --version 2>/dev/null)
     version=${version//[^0-9.]/}
     record "$name" "GNOME Shell ${version%%.*} headless up" "$shell_ok" "$(gnome-shell --version 2>/dev/null)"
+    check_render_command "$name"
 
     local light dark
     light=$(picture "light one.png" 40 120 200)
@@ -252,6 +467,10 @@ run_gnome() {  # run_gnome [NAME]
     done
     latencies+=("$name|$(median_worst "${times[@]}")")
     cli --disable
+
+    gnome_turned_photos "$name" "$shell_ok" "file://${light// /%20}" "file://$dark"
+    gnome_jpeg_xl_pair "$name" "$shell_ok"
+    gnome_display_p3 "$name" "$shell_ok"
 
     # 3. A lock that appears while on: nothing switches off, --disable fails honestly, and
     #    the restore lands once the lock is lifted.

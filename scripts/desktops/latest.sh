@@ -7,7 +7,8 @@
 sid_packages=("${chroot_build_packages[@]}"
     gnome-shell gnome-backgrounds dconf-service dconf-cli gjs qt6-wayland libgl1-mesa-dri
     xwayland desktop-base
-    plasma-workspace plasma-desktop kwin-x11 kded6 kactivitymanagerd qdbus-qt6)
+    plasma-workspace plasma-desktop kwin-x11 kded6 kactivitymanagerd qdbus-qt6
+    "${picture_tools[@]}" libheif-plugin-x265)
 
 # Runs one session of cases inside the chroot as the unprivileged account, on a fresh home;
 # its results join this run's, its screenshots land in build/desktops.

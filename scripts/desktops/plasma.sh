@@ -2,7 +2,7 @@
 # Debian 12, newer ones inside the chroots. Sourced by scripts/test-desktops.
 
 plasma_packages=(plasma-workspace plasma-desktop kded5 kactivitymanagerd qdbus-qt5 xvfb xauth
-                 x11-utils imagemagick kwin-wayland qtwayland5 qt6-wayland bc)
+                 x11-utils imagemagick kwin-wayland qtwayland5 qt6-wayland bc "${picture_tools[@]}")
 
 pscript() {  # pscript JS: runs a script in plasmashell, its output in $out
     local qdbus
@@ -30,6 +30,10 @@ for (var i = 0; i < keys.length; ++i) print(keys[i] + "=" + d.readConfig(keys[i]
 }
 pimage() { pstate | sed -n 's/^Image=//p'; }
 plasma_shows_generated() { pimage | grep -q "/Quillhaven/Generated/quillhaven-"; }
+# A processed picture other than the one named: the app has followed a new choice.
+plasma_shows_other_generated() {  # plasma_shows_other_generated IMAGE
+    plasma_shows_generated && [ "$(pimage)" != "$1" ]
+}
 plasma_shell_up() {
     LIBGL_ALWAYS_SOFTWARE=1 QT_QUICK_BACKEND=software plasmashell --no-respawn \
         >>"$sandbox/plasmashell.log" 2>&1 &
@@ -148,6 +152,41 @@ plasma_restore_live() {  # plasma_restore_live NAME MODE
     record "$name" "restore shows the user's desktop live" "$ok" "$detail"
 }
 
+# Photos stored turned in the formats the app decodes with their own libraries, each chosen
+# while the effect is on as Plasma's dialog does: plasmashell must end up showing a
+# processed copy, upright. On Xvfb only, where the screen can be read.
+plasma_turned_photos() {  # plasma_turned_photos NAME PICTURE
+    local name=$1 format file previous generated shot ok detail try
+    pset Image "file://$2" FillMode 2
+    cli --enable
+    for format in "${turned_formats[@]}"; do
+        ok=1
+        if ! file=$(turned_picture "$format"); then
+            detail=$file
+        else
+            previous=$(pimage)
+            pset Image "file://$file"
+            if ! wait_for 30 plasma_shows_other_generated "$previous"; then
+                cli --status
+                detail="not followed: Image=$(pimage); status: ${out%%$'\n'*}"
+            else
+                generated=$(pimage | sed 's|^file://||')
+                shot="$sandbox/turned-$format.png"
+                # Plasma fades to the new picture: the screen is read until it shows.
+                for try in 1 2 3 4 5 6 7 8; do
+                    sleep 1.5
+                    import -window root "$shot" && upright_on_screen "$shot" "$generated" >/dev/null && break
+                done
+                detail=$(upright_on_screen "$shot" "$generated") && ok=0
+                cp "$shot" "$work/$name-turned-$format.png" 2>/dev/null
+                detail+="; build/desktops/$name-turned-$format.png"
+            fi
+        fi
+        record "$name" "turned $format chosen while on, shown upright" "$ok" "$detail"
+    done
+    cli --disable
+}
+
 # One Plasma session: MODE x11 runs plasmashell on Xvfb, wayland on "kwin_wayland
 # --virtual"; on Xvfb, WM (kwin_x11) manages the windows when given, as in a real session.
 # KDE names the shell's tools by version: VERSION 5 (Debian 12) or 6 (Debian 13 and later).
@@ -194,6 +233,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     wait_for 30 has_name org.kde.ActivityManager
     plasma_shell_up
     record "$name" "plasmashell up ($mode)" "$?" "$(plasmashell --version 2>/dev/null)"
+    check_render_command "$name"
 
     # Stock wallpapers: a fresh desktop names no picture and shows the look-and-feel's
     # default package; a package named by its name stays that name.
@@ -262,6 +302,8 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     cli --disable
     [ "$(pstate)" = "Color=#336699"$'\n'"FillMode=3"$'\n'"Image=file://$other" ]
     record "$name" "9 fill mode and colour kept when following" "$?" "$(pstate | tr '\n' ' ')"
+
+    [ "$mode" = x11 ] && plasma_turned_photos "$name" "$mine"
 
     # An unreadable picture chosen while on, with the user's own fill mode: the desktop shows
     # it as they chose it, no key keeps a processed copy, the status names it and the effect

@@ -3,7 +3,7 @@
 # cases against plasmashell 6.3 on Xvfb. Sourced by scripts/test-desktops.
 
 trixie_packages=("${chroot_build_packages[@]}" plasma-workspace plasma-desktop kded6
-    kactivitymanagerd qdbus-qt6 qt6-wayland)
+    kactivitymanagerd qdbus-qt6 qt6-wayland "${picture_tools[@]}" libheif-plugin-x265)
 
 run_plasma6() {
     local started=$SECONDS r="$chroots/trixie"
