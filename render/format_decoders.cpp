@@ -71,9 +71,10 @@ QImage RgbaReducer::finish() {
     if (!scaler_ || !scaler_->finished()) {
         return {};
     }
-    return reduced_.convertToFormat(alpha_ != RgbaAlpha::opaque
-                                        ? QImage::Format_ARGB32_Premultiplied
-                                        : QImage::Format_RGB32);
+    // Converted in place: a second copy would be the largest allocation of the decode.
+    reduced_.convertTo(alpha_ != RgbaAlpha::opaque ? QImage::Format_ARGB32_Premultiplied
+                                                   : QImage::Format_RGB32);
+    return std::move(reduced_);
 }
 
 QImage reduceRgba(const std::uint8_t* pixels, std::ptrdiff_t stride, QRect area, QSize size,

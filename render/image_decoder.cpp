@@ -322,14 +322,15 @@ ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
         // Large PNGs and JPEGs are reduced row by row while they are read, so only the
         // reduced picture counts against the budget; the variants those decoders leave
         // alone go on below.
-        if (coverSize && (format == "png" || format == "jpeg")) {
+        if (coverSize && (format == "png" || format == "jpeg" || format == "tiff")) {
             const QSize reduced = reducedJpegSize(size, *coverSize);
             if (decodedBytes(reduced, QImage::Format_RGB32) + reservedBytes > memoryBudgetBytes) {
                 return overBudget(formatName);
             }
             ReducedDecode decoded =
-                format == "png" ? decodeReducedPng(path, reduced, maxSourcePixels)
-                                : decodeReducedJpeg(path, reduced, maxSourcePixels);
+                format == "png"    ? decodeReducedPng(path, reduced, maxSourcePixels)
+                : format == "jpeg" ? decodeReducedJpeg(path, reduced, maxSourcePixels)
+                                   : decodeReducedTiff(path, reduced, maxSourcePixels);
             if (decoded.outcome == ReducedDecode::Outcome::decoded) {
                 return {oriented(std::move(decoded.image), orientation),
                         Refusal::notAStillPicture, {}};

@@ -47,4 +47,9 @@ ReducedDecode decodeReducedPng(const QString& path, QSize size, qint64 maxPixels
 // to `size` by area averaging as its rows arrive. CMYK pictures are not handled.
 ReducedDecode decodeReducedJpeg(const QString& path, QSize size, qint64 maxPixels);
 
+// Decodes a TIFF a strip or a row of tiles at a time and reduces it to `size` as the bands
+// come. Pictures stored in one tall strip, or turned other than upright or mirrored left to
+// right, are not handled.
+ReducedDecode decodeReducedTiff(const QString& path, QSize size, qint64 maxPixels);
+
 }  // namespace quillhaven
