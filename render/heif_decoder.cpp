@@ -13,6 +13,7 @@
 
 #include "render/coded_colour.h"
 #include "render/format_decoders.h"
+#include "render/ycbcr_rows.h"
 
 namespace quillhaven {
 
@@ -105,6 +106,109 @@ std::optional<PictureHeader> readHeifHeader(const std::vector<std::uint8_t>& dat
     return size.isEmpty() ? std::nullopt : std::optional(PictureHeader{size, false});
 }
 
+// The picture as libheif decodes it, before any conversion; its colour and layout are
+// the caller's to check.
+using HeifImage = std::unique_ptr<heif_image, ImageRelease>;
+
+struct Decoded {
+    HeifImage image;
+    heif_error error{heif_error_Ok, heif_suberror_Unspecified, ""};
+};
+
+Decoded decodeAs(const heif_image_handle* handle, heif_colorspace space, heif_chroma chroma,
+                 bool toEightBits) {
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options) {
+        return {nullptr, {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""}};
+    }
+    options->convert_hdr_to_8bit = toEightBits ? 1 : 0;
+    heif_image* image = nullptr;
+    const heif_error error = heif_decode_image(handle, &image, space, chroma, options.get());
+    return {HeifImage(error.code == heif_error_Ok ? image : nullptr), error};
+}
+
+// An interleaved RGBA picture, 8 bits a sample or 16 for an HDR one that `curve` maps to
+// SDR in place, reduced.
+QImage reducedFromRgb(heif_image* image, QSize full, QSize size, bool hasAlpha, HdrCurve curve) {
+    int stride = 0;
+    std::uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const bool hdr = curve != HdrCurve::none;
+    if (pixels == nullptr || heif_image_get_width(image, heif_channel_interleaved) != full.width() ||
+        heif_image_get_height(image, heif_channel_interleaved) != full.height() ||
+        stride < full.width() * (hdr ? 8 : 4)) {
+        return {};
+    }
+    if (hdr) {
+        // libheif's 16-bit samples are little-endian, as the machines this runs on are.
+        const std::vector<std::uint8_t> table =
+            hdrToSdrTable(curve, heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved));
+        for (int y = 0; y < full.height(); ++y) {
+            mapRowToSdr(pixels + std::ptrdiff_t{stride} * y, static_cast<std::size_t>(full.width()),
+                        table);
+        }
+    }
+    return reduceRgba(pixels, stride, QRect(QPoint(), full), size,
+                      hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
+}
+
+// An 8-bit Y'CbCr or grey picture reduced as its rows are turned into RGB, so that it never
+// exists as RGB at full size; null for a layout or matrix this does not take.
+QImage reducedFromPlanes(const heif_image* image, QSize full, QSize size) {
+    const heif_colorspace space = heif_image_get_colorspace(image);
+    const heif_chroma chroma = heif_image_get_chroma_format(image);
+    YCbCrPlanes planes;
+    planes.luma = heif_image_get_plane_readonly(image, heif_channel_Y, &planes.lumaStride);
+    if (planes.luma == nullptr || heif_image_get_bits_per_pixel_range(image, heif_channel_Y) != 8 ||
+        heif_image_get_width(image, heif_channel_Y) != full.width() ||
+        heif_image_get_height(image, heif_channel_Y) != full.height()) {
+        return {};
+    }
+    int matrix = 2;
+    bool fullRange = true;  // libheif's reading of a file that does not say
+    if (space == heif_colorspace_YCbCr) {
+        if (chroma != heif_chroma_420 && chroma != heif_chroma_422 && chroma != heif_chroma_444) {
+            return {};
+        }
+        planes.chromaShiftX = chroma == heif_chroma_444 ? 0 : 1;
+        planes.chromaShiftY = chroma == heif_chroma_420 ? 1 : 0;
+        int redStride = 0;
+        planes.blue = heif_image_get_plane_readonly(image, heif_channel_Cb, &planes.chromaStride);
+        planes.red = heif_image_get_plane_readonly(image, heif_channel_Cr, &redStride);
+        const int chromaWidth = (full.width() + planes.chromaShiftX) >> planes.chromaShiftX;
+        const int chromaHeight = (full.height() + planes.chromaShiftY) >> planes.chromaShiftY;
+        if (!planes.blue || !planes.red || redStride != planes.chromaStride ||
+            heif_image_get_bits_per_pixel_range(image, heif_channel_Cb) != 8 ||
+            heif_image_get_width(image, heif_channel_Cb) < chromaWidth ||
+            heif_image_get_height(image, heif_channel_Cb) < chromaHeight ||
+            heif_image_get_width(image, heif_channel_Cr) < chromaWidth ||
+            heif_image_get_height(image, heif_channel_Cr) < chromaHeight) {
+            return {};
+        }
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok) {
+            matrix = static_cast<int>(nclx->matrix_coefficients);
+            fullRange = nclx->full_range_flag != 0;
+            heif_nclx_color_profile_free(nclx);
+        }
+    } else if (space != heif_colorspace_monochrome) {
+        return {};
+    }
+    const std::optional<YCbCrToRgb> conversion = YCbCrToRgb::forMatrix(matrix, fullRange);
+    if (!conversion) {
+        return {};
+    }
+    RgbaReducer reducer(full.width(), full.height(), size, RgbaAlpha::opaque);
+    if (reducer.null()) {
+        return {};
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(full.width()) * 4);
+    for (int y = 0; y < full.height(); ++y) {
+        conversion->convertRow(planes, y, full.width(), row.data());
+        reducer.addRow(row.data());
+    }
+    return reducer.finish();
+}
+
 ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
     const std::optional<HeifFile> heif = openHeif(data);
@@ -118,19 +222,27 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
         return unreadable;
     }
     const bool hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
-    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-    if (!options) {
-        return unreadable;
-    }
     const HdrCurve curve = hdrCurveOf(codePoints(handle, nullptr).transfer);
     const bool hdr = curve != HdrCurve::none;
-    // An HDR picture comes at its full depth, mapped to SDR by the rule in coded_colour.h.
-    options->convert_hdr_to_8bit = hdr ? 0 : 1;
-    heif_image* decodedImage = nullptr;
-    const heif_error error =
-        heif_decode_image(handle, &decodedImage, heif_colorspace_RGB,
-                          hdr ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA,
-                          options.get());
+    // An opaque 8-bit picture is taken as decoded and turned into RGB row by row. The rest,
+    // or one whose planes are laid out otherwise, libheif turns into RGB whole; an HDR picture
+    // then comes at its full depth, mapped to SDR by the rule in coded_colour.h.
+    QImage reduced;
+    Decoded decoded;
+    if (!hasAlpha && !hdr && heif_image_handle_get_luma_bits_per_pixel(handle) == 8) {
+        // 4:2:0, as cameras and phones store it; libheif hands out RGB unless asked so.
+        decoded = decodeAs(handle, heif_colorspace_YCbCr, heif_chroma_420, true);
+        if (decoded.image) {
+            reduced = reducedFromPlanes(decoded.image.get(), full, size);
+        }
+    }
+    if (reduced.isNull() && decoded.error.code == heif_error_Ok) {
+        decoded.image.reset();
+        decoded = decodeAs(handle, heif_colorspace_RGB,
+                           hdr ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA,
+                           !hdr);
+    }
+    const heif_error& error = decoded.error;
     if (error.code != heif_error_Ok) {
         // Distributions ship libheif's HEVC and AV1 decoders as separate plugins.
         if (error.code == heif_error_Unsupported_feature &&
@@ -139,33 +251,17 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
         }
         return unreadable;
     }
-    const std::unique_ptr<heif_image, ImageRelease> decoded(decodedImage);
-    int stride = 0;
-    std::uint8_t* pixels = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
-    if (pixels == nullptr || heif_image_get_width(decoded.get(), heif_channel_interleaved) !=
-                                 full.width() ||
-        heif_image_get_height(decoded.get(), heif_channel_interleaved) != full.height() ||
-        stride < full.width() * (hdr ? 8 : 4)) {
-        return unreadable;
+    const HeifImage& image = decoded.image;
+    if (reduced.isNull()) {
+        reduced = reducedFromRgb(image.get(), full, size, hasAlpha, hdr ? curve : HdrCurve::none);
     }
-    if (hdr) {
-        // libheif's 16-bit samples are little-endian, as the machines this runs on are.
-        const std::vector<std::uint8_t> table = hdrToSdrTable(
-            curve, heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved));
-        for (int y = 0; y < full.height(); ++y) {
-            mapRowToSdr(pixels + std::ptrdiff_t{stride} * y, static_cast<std::size_t>(full.width()),
-                        table);
-        }
-    }
-    const QImage reduced = reduceRgba(pixels, stride, QRect(QPoint(), full), size,
-                                      hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
     if (reduced.isNull()) {
         return unreadable;
     }
     const std::string profile = hdr ? std::string() : iccProfile(handle);
     ReducedDecode picture = reducedPicture(reduced, profile, false);
     if (profile.empty()) {
-        const CodePoints points = codePoints(handle, decoded.get());
+        const CodePoints points = codePoints(handle, image.get());
         picture.image.setColorSpace(codedColourSpace(points.primaries, points.transfer));
     }
     return picture;
