@@ -212,12 +212,11 @@ turned_picture() {  # turned_picture FORMAT: the file's path, or why it could no
         webp) cwebp -quiet -lossless "$stored" -o "$out" &&
             exiftool -q -q -overwrite_original -n -Orientation=6 "$out" &&
             [ "$(exiftool -s3 -n -Orientation "$out")" = 6 ] ;;
-        avif) avifenc -s 8 --irot 3 "$stored" "$out" >/dev/null &&
-            [ "$(exiftool -s3 -n -Rotation "$out")" = 270 ] ;;
+        avif) avifenc -s 8 --irot 3 "$stored" "$out" >/dev/null && turned_by_irot "$out" ;;
         # heif-enc writes no irot of its own (Debian 12's has no option for it; newer ones
         # only follow an EXIF orientation in the input), so one is added to its file.
         heic) heif-enc -q 90 "$stored" -o "$out" >/dev/null && pictures_py heif-irot "$out" 3 &&
-            [ "$(exiftool -s3 -n -Rotation "$out")" = 270 ] ;;
+            turned_by_irot "$out" ;;
         # cjxl moves an EXIF orientation into the codestream, where JPEG XL keeps it.
         jxl) local tagged="$sandbox/turned-exif.png"
             cp "$stored" "$tagged" && exiftool -q -q -overwrite_original -n -Orientation=6 "$tagged" &&
@@ -228,9 +227,19 @@ turned_picture() {  # turned_picture FORMAT: the file's path, or why it could no
     echo "$out"
 }
 
+# An irot of 3 as exiftool reads it: "270" (degrees anticlockwise) up to version 12, "Rotate
+# 90 CW" from 13 on.
+turned_by_irot() {  # turned_by_irot FILE
+    case $(exiftool -s3 -Rotation "$1") in
+        270 | "Rotate 90 CW") return 0 ;;
+        *) return 1 ;;
+    esac
+}
+
 # The upright colours where they belong, below the band, on a screenshot and on the
-# processed PNG: the left and right of the top half, and of the bottom half. Near the
-# middle, clear of GNOME's notices and of the window the app shows there without a tray.
+# processed PNG: the left and right of the top half, and of the bottom half. Clear of
+# GNOME's notices at the top and of the window the app shows without a tray (GNOME 43 puts
+# it at the top left, GNOME 51 in the middle of the screen).
 upright_at() {  # upright_at PICTURE BAND: "r g b" of the four places, separated by "|"
     local w h band=$2
     read -r w h < <(identify -format '%w %h' "$1")

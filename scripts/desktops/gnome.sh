@@ -181,13 +181,15 @@ gnome_jpeg_xl_pair() {  # gnome_jpeg_xl_pair NAME SHELL-OK
     record "$name" "turned dark while on: dark picture processed" "$switch_ok" "$switch_detail"
 }
 # The band at the top and a picture below it, not black: the processed copy is what shows.
+# The picture is looked at low on the right, away from the app's own window (see
+# upright_at).
 check_band_shown() {  # check_band_shown SHOT GENERATED
     local w h gh band
     read -r w h < <(identify -format '%w %h' "$1")
     gh=$(identify -format '%h' "$2")
     band=$(($(band_rows "$2") * h / gh))
     [ "$band" -gt 0 ] && near "$(pixel "$1" $((w / 2)) $((band / 2)))" 0 0 0 &&
-        ! near "$(pixel "$1" $((w / 2)) $((band + (h - band) / 2)))" 0 0 0
+        ! near "$(pixel "$1" $((5 * w / 8)) $((band + 3 * (h - band) / 4)))" 0 0 0
 }
 # How far the processed picture is from the JPEG XL decoded by libjxl's own djxl, below the
 # band: a normalised RMSE, which must stay small (the two scale differently; a wrong picture,
@@ -230,14 +232,15 @@ gnome_display_p3() {  # gnome_display_p3 NAME SHELL-OK
         generated=$(generated_path)
         gnome_screen_until "$on" check_band_shown "$generated"
         ok=0 detail=""
-        # Inside the patch both ways: the middle of the screen and two points around it.
-        for point in "960 540" "800 450" "1120 650"; do
+        # Inside the patch both ways, around the middle of the screen, where GNOME 51 puts
+        # the app's own window when there is no tray.
+        for point in "600 350" "1300 350" "600 780" "1300 780"; do
             shown_off=$(pixel "$off" $point)
             shown_on=$(pixel "$on" $point)
             within 3 "$shown_off" "$shown_on" || ok=1
             detail+="($point) off $shown_off, on $shown_on; "
         done
-        detail+="processed file $(pixel "$generated" 960 540) tagged '$(identify -format '%[icc:description]' "$generated" 2>/dev/null)' (P3 200 80 60 is sRGB 216 69 50)"
+        detail+="processed file $(pixel "$generated" 600 780) tagged '$(identify -format '%[icc:description]' "$generated" 2>/dev/null)' (P3 200 80 60 is sRGB 216 69 50)"
         cp "$off" "$work/$name-p3-off.png" 2>/dev/null
         cp "$on" "$work/$name-p3-on.png" 2>/dev/null
     fi
