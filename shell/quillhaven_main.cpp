@@ -16,7 +16,7 @@
 #include "shell/bus_service.h"
 #include "shell/command_line.h"
 #include "shell/single_instance.h"
-#include "shell/user_language.h"
+#include "core/user_language.h"
 #include "shell/when_idle.h"
 
 namespace quillhaven::QuillhavenMain {

@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "core/app_paths.h"
+#include "core/user_language.h"
 #include "render/canvas_geometry.h"
 #include "render/sandboxed_job.h"
 #include "render/wallpaper_processor.h"
@@ -161,6 +164,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && argv[1] == quillhaven::sandboxed_job::flag) {
         return quillhaven::sandboxed_job::run(std::vector<std::string>(argv + 2, argv + argc));
     }
+    // Failures are told in the app's language, from its catalogue.
+    QCoreApplication application(argc, argv);
+    quillhaven::UserLanguage::install(application);
     Options options;
     const bool parsed = parseArguments(argc, argv, options);
     if (options.help) {

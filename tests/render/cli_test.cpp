@@ -23,9 +23,10 @@ struct CommandRun {
 
 class CliTest : public ::testing::Test {
 protected:
-    CommandRun run(const QStringList& arguments) {
+    CommandRun run(const QStringList& arguments, const QString& locale = QStringLiteral("C")) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", locale);
         environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QString::fromStdString(folder.path().string()));
@@ -78,6 +79,20 @@ TEST_F(CliTest, RenderFailurePrintsTheMessageAndExitsOne) {
     EXPECT_EQ(result.err, "quillhaven-render: missing.png: ファイルを開けません\n");
     EXPECT_TRUE(result.out.empty());
     EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+TEST_F(CliTest, FailuresAreToldInTheUsersLanguage) {
+    const std::pair<QString, std::string> cases[] = {
+        {"C", "ファイルを開けません"},
+        {"ja_JP.UTF-8", "ファイルを開けません"},
+        {"en_US.UTF-8", "The file cannot be opened"},
+        {"de_DE.UTF-8", "The file cannot be opened"},
+    };
+    for (const auto& [locale, message] : cases) {
+        const CommandRun result = run({"--output-dir", "out", "missing.png"}, locale);
+        EXPECT_EQ(result.err, "quillhaven-render: missing.png: " + message + "\n")
+            << locale.toStdString();
+    }
 }
 
 TEST_F(CliTest, BadArgumentsPrintTheUsageAndExitTwo) {

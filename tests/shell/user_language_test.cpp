@@ -8,7 +8,7 @@
 #include <QTranslator>
 #include <set>
 
-#include "shell/user_language.h"
+#include "core/user_language.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace quillhaven::testing {

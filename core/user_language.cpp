@@ -1,4 +1,4 @@
-#include "shell/user_language.h"
+#include "core/user_language.h"
 
 #include <QCoreApplication>
 #include <QDir>
