@@ -62,16 +62,32 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemKeys&
     return argument;
 }
 
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
+    argument.beginStructure();
+    argument << event.id << event.eventId << event.data << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event) {
+    argument.beginStructure();
+    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
 void registerDBusMenuTypes() {
     qDBusRegisterMetaType<DBusMenuLayoutItem>();
     qDBusRegisterMetaType<DBusMenuItemProperties>();
     qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
     qDBusRegisterMetaType<DBusMenuItemKeys>();
     qDBusRegisterMetaType<DBusMenuItemKeysList>();
+    qDBusRegisterMetaType<DBusMenuEvent>();
+    qDBusRegisterMetaType<DBusMenuEventList>();
 }
 
-DBusMenuAdaptor::DBusMenuAdaptor(QObject* host, QMenu* menu)
-    : QDBusAbstractAdaptor(host), menu_(menu) {
+DBusMenuAdaptor::DBusMenuAdaptor(QObject* host, QMenu* menu, QDBusConnection connection)
+    : QDBusAbstractAdaptor(host), menu_(menu), connection_(std::move(connection)) {
     registerDBusMenuTypes();
     setAutoRelaySignals(true);
     // Any change of an entry (text, check mark, enabled state) is sent as one layout change
@@ -103,6 +119,16 @@ QVariantMap DBusMenuAdaptor::propertiesOf(const QAction& action) const {
 QAction* DBusMenuAdaptor::actionFor(int id) const {
     const QList<QAction*> actions = menu_->actions();
     return id >= 1 && id <= actions.size() ? actions.at(id - 1) : nullptr;
+}
+
+std::optional<QVariantMap> DBusMenuAdaptor::propertiesOf(int id) const {
+    if (id == 0) {
+        return QVariantMap{{QStringLiteral("children-display"), QStringLiteral("submenu")}};
+    }
+    if (const QAction* action = actionFor(id)) {
+        return propertiesOf(*action);
+    }
+    return std::nullopt;
 }
 
 uint DBusMenuAdaptor::GetLayout(int parentId, int, const QStringList&,
@@ -137,9 +163,18 @@ QList<quillhaven::DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(
     return list;
 }
 
-QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
-    const QAction* action = actionFor(id);
-    return QDBusVariant(action ? propertiesOf(*action).value(name) : QVariant());
+QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name,
+                                          const QDBusMessage& message) {
+    const std::optional<QVariantMap> properties = propertiesOf(id);
+    if (properties && properties->contains(name)) {
+        return QDBusVariant(properties->value(name));
+    }
+    // Answered now with an error; an empty variant cannot even be sent.
+    message.setDelayedReply(true);
+    connection_.send(message.createErrorReply(
+        QDBusError::InvalidArgs, properties ? QStringLiteral("no property %1 on entry %2").arg(name).arg(id)
+                                            : QStringLiteral("no entry %1").arg(id)));
+    return {};
 }
 
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
@@ -149,6 +184,18 @@ void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&,
     }
     // After the reply: the action may quit the app.
     QTimer::singleShot(0, action, [action] { action->trigger(); });
+}
+
+QList<int> DBusMenuAdaptor::EventGroup(const QList<quillhaven::DBusMenuEvent>& events) {
+    QList<int> unknown;
+    for (const DBusMenuEvent& event : events) {
+        if (!propertiesOf(event.id)) {
+            unknown.append(event.id);
+            continue;
+        }
+        Event(event.id, event.eventId, event.data, event.timestamp);
+    }
+    return unknown;
 }
 
 bool DBusMenuAdaptor::AboutToShow(int) {

@@ -7,10 +7,14 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -38,12 +42,23 @@ struct DBusMenuItemKeys {
 };
 using DBusMenuItemKeysList = QList<DBusMenuItemKeys>;
 
+// One event of a group: (isvu).
+struct DBusMenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+using DBusMenuEventList = QList<DBusMenuEvent>;
+
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& item);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayoutItem& item);
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemProperties& item);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemProperties& item);
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemKeys& item);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemKeys& item);
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event);
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event);
 
 // Registers the types above with Qt's D-Bus type system; called before first use.
 void registerDBusMenuTypes();
@@ -57,9 +72,9 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
-    // `host` is the exported object; `menu` (not owned) must outlive it. Entry ids are the
-    // actions' places in the menu, from 1; 0 is the root.
-    DBusMenuAdaptor(QObject* host, QMenu* menu);
+    // `host` is the object exported on `connection`; `menu` (not owned) must outlive it.
+    // Entry ids are the actions' places in the menu, from 1; 0 is the root.
+    DBusMenuAdaptor(QObject* host, QMenu* menu, QDBusConnection connection);
 
     uint version() const { return 3; }
     QString textDirection() const { return QStringLiteral("ltr"); }
@@ -72,8 +87,11 @@ public slots:
                    quillhaven::DBusMenuLayoutItem& layout);
     QList<quillhaven::DBusMenuItemProperties> GetGroupProperties(const QList<int>& ids,
                                                                  const QStringList& propertyNames);
-    QDBusVariant GetProperty(int id, const QString& name);
+    // An unknown id or property is answered with an error, not left to time out.
+    QDBusVariant GetProperty(int id, const QString& name, const QDBusMessage& message);
     void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
+    // The ids of the group that name no entry.
+    QList<int> EventGroup(const QList<quillhaven::DBusMenuEvent>& events);
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
@@ -85,10 +103,13 @@ signals:
 
 private:
     QVariantMap propertiesOf(const QAction& action) const;
+    // The root's or an entry's properties; none for an unknown id.
+    std::optional<QVariantMap> propertiesOf(int id) const;
     QAction* actionFor(int id) const;
     void announceChanges();
 
     QMenu* menu_;
+    QDBusConnection connection_;
     uint revision_ = 1;
     bool announcementQueued_ = false;
 };
@@ -98,3 +119,4 @@ private:
 Q_DECLARE_METATYPE(quillhaven::DBusMenuLayoutItem)
 Q_DECLARE_METATYPE(quillhaven::DBusMenuItemProperties)
 Q_DECLARE_METATYPE(quillhaven::DBusMenuItemKeys)
+Q_DECLARE_METATYPE(quillhaven::DBusMenuEvent)

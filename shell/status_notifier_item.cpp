@@ -77,7 +77,7 @@ StatusNotifierItem::StatusNotifierItem(QMenu* menu, QDBusConnection connection)
                        .arg(QCoreApplication::applicationPid())
                        .arg(++instances);
     menuHost_ = std::make_unique<QObject>();
-    new DBusMenuAdaptor(menuHost_.get(), menu_);
+    new DBusMenuAdaptor(menuHost_.get(), menu_, connection_);
     connection_.registerObject(QString::fromLatin1(menuObjectPath), menuHost_.get(),
                                QDBusConnection::ExportAdaptors);
     connection_.registerObject(QString::fromLatin1(itemPath), this,

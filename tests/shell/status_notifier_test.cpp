@@ -2,6 +2,8 @@
 // session bus that appears only after the app has started, as a panel does at login.
 
 #include <QAction>
+#include <optional>
+#include <string>
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QMenu>
@@ -94,6 +96,58 @@ TEST(StatusNotifierTest, ATrayHostThatComesLateGetsTheItemAndItsMenuWorks) {
     host.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     EXPECT_TRUE(runEventLoopUntil([&] { return item.isRegistered(); }, 2000));
     EXPECT_EQ(watcher.items.size(), 2);
+}
+
+TEST(StatusNotifierTest, EveryMenuCallIsAnsweredAtOnceAndUnknownIdsAreErrors) {
+    ensureApplication();
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection app = QDBusConnection::connectToBus(bus.address(), QStringLiteral("menu-app"));
+    QDBusConnection host = QDBusConnection::connectToBus(bus.address(), QStringLiteral("menu-host"));
+    QMenu menu;
+    QAction* toggle = menu.addAction(QStringLiteral("ノッチを目立たなくする"));
+    int triggered = 0;
+    QObject::connect(toggle, &QAction::triggered, [&] { ++triggered; });
+    StatusNotifierItem item(&menu, app);
+    registerDBusMenuTypes();
+    const QString service = app.baseService();
+
+    struct Case {
+        int id;
+        const char* property;
+        std::optional<QVariant> value;  // none: an error
+    };
+    const Case cases[] = {
+        {1, "label", QVariant(QStringLiteral("ノッチを目立たなくする"))},
+        {0, "children-display", QVariant(QStringLiteral("submenu"))},
+        {1, "no-such-property", std::nullopt},
+        {0, "label", std::nullopt},
+        {42, "label", std::nullopt},
+        {-1, "label", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.property);
+        // Within the call's own two-second timeout, or it would end as NoReply.
+        const QDBusMessage reply = callMenu(host, service, QStringLiteral("GetProperty"),
+                                            {c.id, QString::fromLatin1(c.property)});
+        if (c.value) {
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+            EXPECT_EQ(qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant(), *c.value);
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        }
+    }
+
+    const DBusMenuEventList events{
+        {42, QStringLiteral("clicked"), QDBusVariant(QString()), 0},
+        {1, QStringLiteral("clicked"), QDBusVariant(QString()), 0},
+    };
+    const QDBusMessage group =
+        callMenu(host, service, QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
+    ASSERT_EQ(group.type(), QDBusMessage::ReplyMessage) << group.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(group.arguments().at(0)), QList<int>{42});
+    EXPECT_TRUE(runEventLoopUntil([&] { return triggered == 1; }, 2000));
 }
 
 }  // namespace
