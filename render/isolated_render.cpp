@@ -98,9 +98,21 @@ ChildEnd runJob(const std::string& renderer, const std::vector<std::string>& arg
                                          sandboxed_job::outputDescriptor);
     }
     posix_spawn_file_actions_adddup2(&actions, writing.get(), sandboxed_job::reportDescriptor);
+    // The job starts with no signal blocked and SIGXCPU's own action, whatever this thread
+    // had: running out of CPU time must end it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signalSet;
+    sigemptyset(&signalSet);
+    posix_spawnattr_setsigmask(&attributes, &signalSet);
+    sigaddset(&signalSet, SIGXCPU);
+    sigaddset(&signalSet, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &signalSet);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     const int spawned =
-        ::posix_spawn(&pid, renderer.c_str(), &actions, nullptr, pointers.data(), environ);
+        ::posix_spawn(&pid, renderer.c_str(), &actions, &attributes, pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         qCWarning(logRender, "Render command %s not started: %s", renderer.c_str(),

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -32,8 +33,8 @@ namespace {
 
 constexpr rlim_t gibibyte = rlim_t{1} << 30;
 
-void limit(int resource, rlim_t value) {
-    const rlimit bound{value, value};
+void limit(int resource, rlim_t value, rlim_t hard = 0) {
+    const rlimit bound{value, std::max(value, hard)};
     ::setrlimit(resource, &bound);
 }
 
@@ -42,7 +43,9 @@ void limit(int resource, rlim_t value) {
 // the libraries and their threads.
 void limitSelf(bool rendering) {
     limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_CPU, rendering ? 60 : 10);
+    // SIGXCPU at the soft limit; SIGKILL a second later should it be ignored.
+    const rlim_t cpuSeconds = rendering ? 60 : 10;
+    limit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1);
     limit(RLIMIT_FSIZE, gibibyte);
 #ifndef QUILLHAVEN_SANITIZED
     // Sanitizers reserve terabytes of shadow memory up front and cannot run under it.
