@@ -88,8 +88,9 @@ gnome_turned_photos() {  # gnome_turned_photos NAME SHELL-OK LIGHT-URI DARK-URI
 # QT_PLUGIN_PATH; and a dynamic linker trace (LD_DEBUG=files) of the app and every render
 # command it starts, which must show the render commands running and loading libjxl, and
 # no kimg_* plugin loaded by any of them. A copy of the binaries with a qt.conf of its own
-# would not do: the render command has no Qt application object, so it never reads a
-# qt.conf and searches Qt's own plugin folder whatever the app was told.
+# would not do: the render command runs the app's jobs before any Qt application object
+# exists, so it never reads a qt.conf and searches Qt's own plugin folder whatever the app
+# was told.
 gnome_jpeg_xl_pair() {  # gnome_jpeg_xl_pair NAME SHELL-OK
     local name=$1 shell_ok=$2 stock=/usr/share/backgrounds/gnome light dark how
     if [ -s "$stock/adwaita-l.jxl" ] && [ -s "$stock/adwaita-d.jxl" ]; then
