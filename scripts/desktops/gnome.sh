@@ -31,6 +31,17 @@ bus.call_sync('org.gnome.Shell.Screenshot', '/org/gnome/Shell/Screenshot',
     null, 0, 10000, null);" >/dev/null 2>&1 && [ -s "$1" ]
 }
 shows_generated() { gget picture-uri | grep -q "/Quillhaven/Generated/quillhaven-"; }
+# For a case that got no screenshot: whether GNOME Shell is still there, and still answers.
+gnome_shell_state() {
+    local pid
+    pid=$(pgrep -n -x gnome-shell) || { echo "GNOME Shell is gone"; return; }
+    if timeout 10 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
+        echo "GNOME Shell (pid $pid) answers"
+    else
+        echo "GNOME Shell (pid $pid, state $(ps -o stat= -p "$pid" | tr -d ' ')) does not answer within 10 s"
+    fi
+}
 # A processed picture other than the one named: the app has followed a new choice.
 shows_other_generated() {  # shows_other_generated URI
     shows_generated && [ "$(gget picture-uri)" != "$1" ]
@@ -70,10 +81,13 @@ gnome_turned_photos() {  # gnome_turned_photos NAME SHELL-OK LIGHT-URI DARK-URI
             else
                 generated=$(generated_path)
                 shot="$sandbox/turned-$format.png"
-                gnome_screen_until "$shot" upright_on_screen "$generated"
-                detail=$(upright_on_screen "$shot" "$generated") && ok=0
-                cp "$shot" "$work/$name-turned-$format.png" 2>/dev/null
-                detail+="; build/desktops/$name-turned-$format.png"
+                if gnome_screen_until "$shot" upright_on_screen "$generated"; then
+                    detail=$(upright_on_screen "$shot" "$generated") && ok=0
+                    cp "$shot" "$work/$name-turned-$format.png" 2>/dev/null
+                    detail+="; build/desktops/$name-turned-$format.png"
+                else
+                    detail="followed, but no screenshot: $(gnome_shell_state)"
+                fi
             fi
         fi
         record "$name" "turned $format chosen while on, shown upright" "$ok" "$detail"
@@ -233,6 +247,7 @@ gnome_display_p3() {  # gnome_display_p3 NAME SHELL-OK
         generated=$(generated_path)
         gnome_screen_until "$on" check_band_shown "$generated"
         ok=0 detail=""
+        [ -s "$off" ] && [ -s "$on" ] || { ok=1; detail="no screenshot: $(gnome_shell_state); "; }
         # Inside the patch both ways, around the middle of the screen, where GNOME 51 puts
         # the app's own window when there is no tray.
         for point in "600 350" "1300 350" "600 780" "1300 780"; do

@@ -10,6 +10,12 @@ sid_packages=("${chroot_build_packages[@]}"
     plasma-workspace plasma-desktop kwin-x11 kded6 kactivitymanagerd qdbus-qt6
     "${picture_tools[@]}" libheif-plugin-x265)
 
+# ctest's count when the build got that far, else the compiler's first error: a test's own
+# expected error output ("libpng error: ...") must not stand in for the count.
+build_outcome() {  # build_outcome LOG
+    grep -m1 'tests passed' "$1" || grep -m1 'error:' "$1"
+}
+
 # Runs one session of cases inside the chroot as the unprivileged account, on a fresh home;
 # its results join this run's, its screenshots land in build/desktops.
 latest_session() {  # latest_session ROOT SESSION BUILD
@@ -35,7 +41,7 @@ run_latest() {
         -f='${Version}' qt6-base-dev 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
     chroot_build_and_test "$r" /build-sid "$work/sid-ctest.log" -DQUILLHAVEN_WERROR=ON
     record latest "build with warnings as errors, ctest" "$?" \
-        "$versions; $(grep -E 'tests passed|error:' "$work/sid-ctest.log" | head -1)"
+        "$versions; $(build_outcome "$work/sid-ctest.log")"
     # The shells' cases run whatever the warnings say: when only a warning stopped the build,
     # a second folder (kept too) is built without them for the cases.
     local app_build=/build-sid
@@ -43,7 +49,7 @@ run_latest() {
         app_build=/build-sid-warnings
         chroot_build_and_test "$r" "$app_build" "$work/sid-ctest-warnings.log" -DQUILLHAVEN_WERROR=OFF
         record latest "build with warnings allowed, ctest" "$?" \
-            "$(grep -E 'tests passed|error:' "$work/sid-ctest-warnings.log" | head -1)"
+            "$(build_outcome "$work/sid-ctest-warnings.log")"
     fi
     if [ -x "$r$app_build/quillhaven" ]; then
         latest_session "$r" latest-gnome "$app_build"
