@@ -341,12 +341,14 @@ run_gnome() {  # run_gnome [NAME]
     cli --enable
     local shot="$sandbox/gnome-on.png" generated
     generated=$(gget picture-uri | sed "s/^'file:\/\///; s/'$//")
-    if [ "$shell_ok" = 0 ] && sleep 2 && gnome_screenshot "$shot"; then
+    # GNOME 51 loads a new background in a loader process of its own: on a busy machine the
+    # screen can still be empty two seconds later.
+    if [ "$shell_ok" = 0 ] && gnome_screen_until "$shot" check_screen "$generated" 40 120 200; then
         cp "$shot" "$work/$name-screen.png"
         check_screen "$shot" "$generated" 40 120 200
         record "$name" "band and corners on screen" "$?" "build/desktops/$name-screen.png"
     else
-        record "$name" "band and corners on screen" 1 "no screenshot"
+        record "$name" "band and corners on screen" 1 "no screenshot: $(gnome_shell_state)"
     fi
 
     # 2. A change of options or colour alone while on replaces the noted value.
