@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary bytes through one format's own decoder (chosen when the target is
-// built), as the renderer drives it: the header, then a reduced decode. A decode either
+// built; when seeds are replayed, by each file's first bytes), as the renderer drives it: the header, then a reduced decode. A decode either
 // fails or gives exactly the size asked for.
 
 #include <QImage>
@@ -16,7 +16,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillhaven;
+#ifdef QUILLHAVEN_FUZZ_FORMAT
     const FormatDecoder& decoder = QUILLHAVEN_FUZZ_FORMAT;
+#else
+    const FormatDecoder* chosen = formatDecoderFor(
+        QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(std::min<std::size_t>(size, 32))));
+    if (chosen == nullptr) {
+        fuzz::fail("a seed in no format with a decoder of its own");
+    }
+    const FormatDecoder& decoder = *chosen;
+#endif
     const CompressedPicture picture(data, data + size);
     const std::optional<PictureHeader> header = decoder.readHeader(picture);
     if (!header) {
