@@ -46,7 +46,11 @@ chroot_source() {
         # Files already there from an earlier run keep their times where they match.
         git -C "$dir" reset -q
     fi
-    git -C "$dir" fetch -q "$root" "$QUILLHAVEN_DESKTOPS_COMMIT" &&
+    # Fetched by its full name: git fetches no abbreviated commit, and HEAD means this
+    # tree's HEAD, not the clone's.
+    local commit
+    commit=$(git -C "$root" rev-parse --verify -q "$QUILLHAVEN_DESKTOPS_COMMIT^{commit}") || return 1
+    git -C "$dir" fetch -q "$root" "$commit" &&
         git -C "$dir" checkout -q -f --detach FETCH_HEAD && git -C "$dir" clean -q -fd || return 1
     mkdir -p "$dir/build/desktops"
     chroot_source=$dir
