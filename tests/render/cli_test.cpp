@@ -23,7 +23,8 @@ struct CommandRun {
 
 class CliTest : public ::testing::Test {
 protected:
-    CommandRun run(const QStringList& arguments, const QString& locale = QStringLiteral("C")) {
+    // A UTF-8 locale: under a plain "C" one Qt 6.5 and later warn on stderr first.
+    CommandRun run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8")) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", locale);
@@ -83,7 +84,7 @@ TEST_F(CliTest, RenderFailurePrintsTheMessageAndExitsOne) {
 
 TEST_F(CliTest, FailuresAreToldInTheUsersLanguage) {
     const std::pair<QString, std::string> cases[] = {
-        {"C", "ファイルを開けません"},
+        {"C.UTF-8", "ファイルを開けません"},
         {"ja_JP.UTF-8", "ファイルを開けません"},
         {"en_US.UTF-8", "The file cannot be opened"},
         {"de_DE.UTF-8", "The file cannot be opened"},
