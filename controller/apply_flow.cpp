@@ -47,8 +47,69 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
         showError(translated(messages::noNotch), true);
         return;
     }
+    const std::vector<Display> surfaces = surfacesOf(*display);
+    if (surfaces.empty()) {
+        const std::string reason = services_.workspace->lastReadFailure();
+        showError(reason.empty() ? std::string(translated(messages::noCurrentWallpaper)) : reason,
+                  false);
+        return;
+    }
+    forgetRemovedActivities(*display, surfaces);
+    startApplies(surfaces, surfaces, force);
+}
+
+void WallpaperController::startApplies(const std::vector<Display>& toApply,
+                                       const std::vector<Display>& all, bool force) {
+    pendingApplies_.clear();
+    for (const Display& surface : toApply) {
+        pendingApplies_.emplace_back(surface, force);
+    }
+    roundSurfaces_ = all;
+    generatedSetInRound_ = false;
+    roundError_.reset();
+    applyNextSurface();
+}
+
+void WallpaperController::continueApplies() {
+    noteRoundError();
+    applyNextSurface();
+}
+
+void WallpaperController::noteRoundError() {
+    if (!hasError()) {
+        return;
+    }
+    roundError_ = statusMessage();
+    // A desktop that switched the effect off (a switch-on refused, a record that could not
+    // be kept) ends the round: the others are left as they are.
+    if (!isEnabled()) {
+        pendingApplies_.clear();
+    }
+}
+
+void WallpaperController::applyNextSurface() {
+    while (!pendingApplies_.empty()) {
+        const auto [surface, force] = pendingApplies_.front();
+        pendingApplies_.erase(pendingApplies_.begin());
+        if (applySurface(surface, force)) {
+            return;
+        }
+        noteRoundError();
+    }
+    // One desktop's problem is not hidden by the next one's success.
+    if (roundError_ && !hasError() && isEnabled()) {
+        showError(*roundError_, false);
+    }
+    roundError_.reset();
+    if (generatedSetInRound_) {
+        generatedSetInRound_ = false;
+        removeUnusedGeneratedPictures(roundSurfaces_);
+    }
+}
+
+bool WallpaperController::applySurface(const Display& surface, bool force) {
     const std::optional<ShownPictures> shown =
-        readShownPictures(*services_.workspace, *display);
+        readShownPictures(*services_.workspace, surface);
     if (!shown) {
         // The desktop's own reason (a shell that refuses or is away) says more than ours.
         // A desktop that cannot be read now may be back in a moment: an effect that is on
@@ -56,20 +117,20 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
         const std::string reason = services_.workspace->lastReadFailure();
         showError(reason.empty() ? std::string(translated(messages::noCurrentWallpaper)) : reason,
                   false);
-        return;
+        return false;
     }
     // The pictures this process generated are still showing: nothing to do.
-    if (!force && isOursShowing(*shown)) {
+    if (!force && isOursShowing(surface, *shown)) {
         markEnabled(translated(messages::effectOn));
-        return;
+        return false;
     }
-    isRestorePending_ = false;
+    stateOf(surface).isRestorePending = false;
     // A picture that cannot be changed (an administrator's lock) is not the user's choice
     // either, so nothing is recorded; the effect keeps its state and the next check tries
     // again once the lock is gone.
-    if (const auto blocker = services_.workspace->pictureChangeBlocker(*display)) {
+    if (const auto blocker = services_.workspace->pictureChangeBlocker(surface)) {
         showError(*blocker, false);
-        return;
+        return false;
     }
 
     // Whatever of the user's shows is recorded before anything is replaced; a generated
@@ -78,11 +139,11 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
         return url && !processor_->isGeneratedWallpaper(*url);
     };
     if ((isUsers(shown->light) || isUsers(shown->dark) || isUsers(shown->lockScreen)) &&
-        !recordOriginal(*shown, *display)) {
+        !recordOriginal(*shown, surface)) {
         showError(translated(messages::originalNotRecorded), true);
-        return;
+        return false;
     }
-    const OriginalRecord record = services_.defaults->originalRecord();
+    const OriginalRecord record = recordOf(surface);
     // A picture of ours made before its own was recorded came from the light one.
     const auto orLight = [&](const std::optional<std::string>& path) {
         return path ? path : record.path;
@@ -95,26 +156,26 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
     for (const Result<Url>* source : {&lightSource, darkSource ? &*darkSource : nullptr}) {
         if (source && !source->succeeded()) {
             showError(source->error(), false);
-            return;
+            return false;
         }
     }
 
     // Each picture must be one that can be processed, or the user's choice stands as it is.
     if (const auto problem = refusalFor(lightSource.value())) {
-        refuseUnprocessable(*display, *shown, shown->light, *problem);
-        return;
+        refuseUnprocessable(surface, *shown, shown->light, *problem);
+        return false;
     }
     if (darkSource) {
         if (const auto problem = refusalFor(darkSource->value())) {
-            refuseUnprocessable(*display, *shown, *shown->dark, *problem);
-            return;
+            refuseUnprocessable(surface, *shown, *shown->dark, *problem);
+            return false;
         }
     }
 
-    RenderPlan plan{*shown, {{Role::light, renderRequestFor(*display, lightSource.value())}}, {},
+    RenderPlan plan{*shown, {{Role::light, renderRequestFor(surface, lightSource.value())}}, {},
                     false};
     if (darkSource) {
-        plan.renders.emplace_back(Role::dark, renderRequestFor(*display, darkSource->value()));
+        plan.renders.emplace_back(Role::dark, renderRequestFor(surface, darkSource->value()));
     }
     // The lock screen is a picture of its own, but one that cannot be processed leaves the
     // lock screen as it is rather than the desktop unprocessed.
@@ -130,7 +191,7 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
                          "Lock screen left as it is: " + problem->message);
         } else {
             plan.renders.emplace_back(Role::lockScreen,
-                                      renderRequestFor(*display, source.value()));
+                                      renderRequestFor(surface, source.value()));
         }
     }
 
@@ -139,7 +200,8 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
         s.statusMessage = translated(messages::processing);
         s.hasError = false;
     });
-    startRenderingJob(std::move(plan), *display);
+    startRenderingJob(std::move(plan), surface);
+    return true;
 }
 
 std::optional<WallpaperController::Refusal> WallpaperController::refusalFor(
@@ -184,7 +246,8 @@ void WallpaperController::finishRenderingJob(const ProcessingResult& result, Ren
         // a picture no longer shown. Start over with the new picture instead; an unused file
         // goes with the next clean-up.
         state_.update([](ControllerState& s) { s.isBusy = false; });
-        applyCurrentWallpaper(false);
+        pendingApplies_.insert(pendingApplies_.begin(), {display, false});
+        applyNextSurface();
         return;
     }
     const Role role = plan.renders.at(plan.generated.size()).first;
@@ -201,6 +264,7 @@ void WallpaperController::finishRenderingJob(const ProcessingResult& result, Ren
             role == Role::dark ? *plan.shownAtStart.dark : plan.shownAtStart.light;
         refuseUnprocessable(display, plan.shownAtStart, failing, {why, why});
         state_.update([](ControllerState& s) { s.isBusy = false; });
+        continueApplies();
         return;
     }
     if (plan.generated.size() < plan.renders.size()) {
@@ -209,6 +273,7 @@ void WallpaperController::finishRenderingJob(const ProcessingResult& result, Ren
     }
     setGeneratedPictures(plan, display);
     state_.update([](ControllerState& s) { s.isBusy = false; });
+    continueApplies();
 }
 
 void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Display& display) {
@@ -235,28 +300,23 @@ void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Dis
         showError(outcome.errorDescription(), !(isEnabled() && stillProcessed));
         return;
     }
-    generatedWallpaperURL_ = light;
-    generatedDarkURL_ = dark;
-    generatedLockScreenURL_.reset();
+    SurfaceState& kept = stateOf(display);
+    kept.generatedLight = light;
+    kept.generatedDark = dark;
+    kept.generatedLockScreen.reset();
     if (lock) {
         if (const Outcome locked = workspace.setLockScreenImageURL(*lock, display);
             locked.succeeded()) {
-            generatedLockScreenURL_ = lock;
+            kept.generatedLockScreen = lock;
         } else {
             log::warning(log::Layer::controller,
                          "Lock screen left as it is: " + locked.errorDescription());
         }
     }
-    unprocessable_.clear();
+    kept.unprocessable.clear();
     noteAppliedSettings(display);
     markEnabled(translated(messages::effectOn));
-    std::vector<Url> keeping{light};
-    for (const std::optional<Url>& other : {dark, generatedLockScreenURL_}) {
-        if (other) {
-            keeping.push_back(*other);
-        }
-    }
-    processor_->removeOldGeneratedWallpapers(keeping);
+    generatedSetInRound_ = true;
 }
 
 bool WallpaperController::userChosePictureDuringRender(const Display& display,
@@ -266,14 +326,15 @@ bool WallpaperController::userChosePictureDuringRender(const Display& display,
     return shownNow && !showSameFiles(*shownNow, shownAtStart);
 }
 
-bool WallpaperController::isOursShowing(const ShownPictures& shown) const {
+bool WallpaperController::isOursShowing(const Display& surface, const ShownPictures& shown) {
     // Desktops spell paths their own way; the same file under another spelling is still the
     // generated picture and must not start a render on every check.
-    if (!generatedWallpaperURL_) {
+    const SurfaceState& kept = stateOf(surface);
+    if (!kept.generatedLight) {
         return false;
     }
     // A lock screen left as it was (a picture that could not be processed) is the user's.
-    ShownPictures ours{*generatedWallpaperURL_, generatedDarkURL_, generatedLockScreenURL_};
+    ShownPictures ours{*kept.generatedLight, kept.generatedDark, kept.generatedLockScreen};
     if (!ours.lockScreen) {
         ours.lockScreen = shown.lockScreen;
     }

@@ -43,6 +43,13 @@ struct Display {
     double devicePixelRatio = 1;
     // The camera notch's height in device pixels, when the panel shows the rows beside it.
     std::optional<std::uint32_t> notchHeight;
+    // Which of the display's desktops a Workspace call means, where the desktop keeps one per
+    // activity (Plasma): the activity's id. Empty means the one showing now, the only one
+    // where there are no activities. The display list never sets it.
+    std::string activity;
+    // Whether the lock screen's picture goes with this desktop's: where a display has several
+    // desktops, the lock screen goes with one of them alone.
+    bool withLockScreen = true;
     friend bool operator==(const Display&, const Display&) = default;
 };
 
@@ -101,6 +108,11 @@ using NativePictureSettings = std::map<std::string, std::optional<std::string>>;
 class Workspace {
 public:
     virtual ~Workspace() = default;
+    // The activities whose desktops show on the display, the one showing now first; empty
+    // where the desktop has none, or a single one (then the display's desktop is the one).
+    // Each is an id of letters, digits and dashes.
+    virtual std::vector<std::string> activities(const Display&) { return {}; }
+
     // The picture now shown on the display, or none when it cannot be read (or is not a
     // single picture). After a successful set it equals the URL that was set.
     virtual std::optional<Url> desktopImageURL(const Display& display) = 0;
@@ -188,20 +200,29 @@ struct OriginalRecord {
     friend bool operator==(const OriginalRecord&, const OriginalRecord&) = default;
 };
 
-// What Quillhaven keeps between runs: whether the effect is on, and the record of the user's
-// picture.
+// What Quillhaven keeps between runs: whether the effect is on, and the records of the
+// user's pictures: one for the display's desktop, or one for each activity's (see
+// Display::activity). The record of an empty activity is the one every version has kept.
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
     virtual bool isEnabled() = 0;
     virtual void setEnabled(bool enabled) = 0;
-    // The record as stored; parts that cannot be read are left out.
-    virtual OriginalRecord originalRecord() = 0;
-    // Stores the record (an empty one forgets it) and, when given, the flag, in one save:
-    // every part lands or none does. Succeeds only when all of it reads back as written, so
-    // a full disk or a read-only folder is never taken for a record kept.
-    virtual Outcome saveOriginalRecord(const OriginalRecord& record,
-                                       std::optional<bool> enabled = std::nullopt) = 0;
+    // The activity's record as stored; parts that cannot be read are left out.
+    virtual OriginalRecord originalRecord(const std::string& activity) = 0;
+    // Stores the activity's record (an empty one forgets it) and, when given, the flag, in
+    // one save: every part lands or none does. Succeeds only when all of it reads back as
+    // written, so a full disk or a read-only folder is never taken for a record kept.
+    virtual Outcome saveOriginalRecord(const OriginalRecord& record, std::optional<bool> enabled,
+                                       const std::string& activity) = 0;
+    // The activities that have a record of their own.
+    virtual std::vector<std::string> recordedActivities() = 0;
+
+    OriginalRecord originalRecord() { return originalRecord({}); }
+    Outcome saveOriginalRecord(const OriginalRecord& record,
+                               std::optional<bool> enabled = std::nullopt) {
+        return saveOriginalRecord(record, enabled, {});
+    }
 };
 
 enum class LoginItemStatus { notRegistered = 0, enabled = 1, requiresApproval = 2, notFound = 3 };

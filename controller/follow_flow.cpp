@@ -1,6 +1,7 @@
 // Following the user's picture: what a check does, whether the change monitor's notice or
 // its poll asked for it. It also refreshes the display summary.
 
+#include "controller/display_rules.h"
 #include "controller/wallpaper_controller.h"
 
 namespace quillhaven {
@@ -9,44 +10,73 @@ void WallpaperController::checkForChanges() {
     // One reading of the display list serves the summary and the check.
     const std::optional<Display> display = currentDisplay();
     showSummaryOf(display);
-    if (isBusy()) {
+    if (isBusy() || !display) {
         return;
     }
-    if (isRestorePending_) {
+    if (retryPendingRestores(*display)) {
+        return;
+    }
+    if (!isEnabled()) {
+        return;
+    }
+    const std::vector<Display> surfaces = surfacesOf(*display);
+    forgetRemovedActivities(*display, surfaces);
+    std::vector<Display> changed;
+    for (const Display& surface : surfaces) {
+        const std::optional<ShownPictures> shown =
+            readShownPictures(*services_.workspace, surface);
+        if (!shown || isUnprocessableShowing(surface, *shown)) {
+            continue;
+        }
+        if (isOursShowing(surface, *shown)) {
+            // The pictures are still ours, but the user may have changed their options or
+            // colour: those are theirs now, and go back in place of the noted ones.
+            noteUserSettingsChanges(surface);
+            continue;
+        }
+        // The user may have chosen a dark picture alone: the settings that moved with it are
+        // noted before the new pair is recorded and processed.
+        const std::optional<Url>& light = stateOf(surface).generatedLight;
+        if (light && light->isSameLocation(shown->light)) {
+            noteUserSettingsChanges(surface);
+        }
+        // A desktop new to this process (an activity created while on) is applied to too.
+        changed.push_back(surface);
+    }
+    if (changed.empty()) {
+        return;
+    }
+    if (!hasNotch(*display)) {
+        applyCurrentWallpaper(false);  // says why nothing can be processed
+        return;
+    }
+    startApplies(changed, surfaces, false);
+}
+
+bool WallpaperController::retryPendingRestores(const Display& display) {
+    bool anyPending = false;
+    bool retry = false;
+    for (auto& [activity, kept] : surfaces_) {
+        if (!kept.isRestorePending) {
+            continue;
+        }
+        anyPending = true;
         // A restore that could not land is tried again until it does, or until the user
         // has chosen another picture themselves.
-        if (display && shouldRetryRestore(*display)) {
-            restoreOriginalWallpaper();
-        } else if (display) {
-            // The user chose another picture: the effect they asked to switch off is off.
-            isRestorePending_ = false;
-            storeEnabled(false);
-            state_.update([](ControllerState& s) { s.isEnabled = false; });
+        if (shouldRetryRestore(surfaceFor(display, activity))) {
+            retry = true;
+        } else {
+            kept.isRestorePending = false;
         }
-        return;
     }
-    if (!isEnabled() || !display) {
-        return;
+    if (retry) {
+        restoreOriginalWallpaper();
+    } else if (anyPending) {
+        // The user chose another picture: the effect they asked to switch off is off.
+        storeEnabled(false);
+        state_.update([](ControllerState& s) { s.isEnabled = false; });
     }
-    const std::optional<ShownPictures> shown = readShownPictures(*services_.workspace, *display);
-    if (!shown) {
-        return;
-    }
-    if (isUnprocessableShowing(*shown)) {
-        return;
-    }
-    if (isOursShowing(*shown)) {
-        // The pictures are still ours, but the user may have changed their options or
-        // colour: those are theirs now, and go back in place of the noted ones.
-        noteUserSettingsChanges(*display);
-        return;
-    }
-    // The user may have chosen a dark picture alone: the settings that moved with it are
-    // noted before the new pair is recorded and processed.
-    if (generatedWallpaperURL_ && generatedWallpaperURL_->isSameLocation(shown->light)) {
-        noteUserSettingsChanges(*display);
-    }
-    applyCurrentWallpaper(false);
+    return anyPending;
 }
 
 }  // namespace quillhaven

@@ -22,5 +22,8 @@ inline constexpr const char* processLockScreen = "quillHaven.processLockScreen";
 // set: a setting that still holds the latter was not changed by the user since.
 inline constexpr const char* originalDesktopSettings = "quillHaven.originalDesktopSettings";
 inline constexpr const char* appliedDesktopSettings = "quillHaven.appliedDesktopSettings";
+// The activities with a record of their own, their ids separated by commas. An activity's
+// record keeps the keys above with "quillHaven.activity.<id>." in place of "quillHaven.".
+inline constexpr const char* recordedActivities = "quillHaven.recordedActivities";
 
 }  // namespace quillhaven::preference_keys

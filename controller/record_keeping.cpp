@@ -9,8 +9,7 @@
 namespace quillhaven {
 
 bool WallpaperController::recordOriginal(const ShownPictures& shown, const Display& display) {
-    PreferenceStore& defaults = *services_.defaults;
-    OriginalRecord record = defaults.originalRecord();
+    OriginalRecord record = recordOf(display);
     const bool oursShowing = record.appliedSettings.has_value();
 
     // Only a local file of the user's has a path worth keeping; for another picture (a URL)
@@ -50,7 +49,7 @@ bool WallpaperController::recordOriginal(const ShownPictures& shown, const Displ
     }
     // A store that cannot write (a full disk, a read-only folder) drops the record. Replacing
     // the picture then would lose the user's own for good, so the save must read back whole.
-    const Outcome saved = defaults.saveOriginalRecord(record);
+    const Outcome saved = saveRecord(display, record);
     if (!saved.succeeded()) {
         log::warning(log::Layer::controller, "Original not recorded: " + saved.errorDescription());
     }
@@ -58,13 +57,13 @@ bool WallpaperController::recordOriginal(const ShownPictures& shown, const Displ
 }
 
 void WallpaperController::noteAppliedSettings(const Display& display) {
-    lastSeen_.reset();
+    stateOf(display).lastSeen.reset();
     // Present even when empty: it says that Quillhaven's picture and options are on the
     // desktop, so values still equal to them are not taken for the user's.
-    OriginalRecord record = services_.defaults->originalRecord();
+    OriginalRecord record = recordOf(display);
     record.appliedSettings =
         services_.workspace->nativeSettings(display).value_or(NativePictureSettings{});
-    if (const Outcome saved = services_.defaults->saveOriginalRecord(record); !saved.succeeded()) {
+    if (const Outcome saved = saveRecord(display, record); !saved.succeeded()) {
         log::warning(log::Layer::controller,
                      "Settings applied with the picture not noted: " + saved.errorDescription());
     }
@@ -75,11 +74,12 @@ void WallpaperController::noteUserSettingsChanges(const Display& display) {
     // compared with what the last check saw, so an unchanged desktop costs no file access.
     DesktopSeen seen{services_.workspace->desktopImageOptions(display),
                      services_.workspace->nativeSettings(display)};
-    if (lastSeen_ == seen) {
+    std::optional<DesktopSeen>& lastSeen = stateOf(display).lastSeen;
+    if (lastSeen == seen) {
         return;
     }
-    lastSeen_ = seen;
-    const OriginalRecord before = services_.defaults->originalRecord();
+    lastSeen = seen;
+    const OriginalRecord before = recordOf(display);
     if (!before.appliedSettings) {
         return;
     }
@@ -99,8 +99,7 @@ void WallpaperController::noteUserSettingsChanges(const Display& display) {
     }
     // Only a record that moved is worth a save.
     if (record != before) {
-        if (const Outcome saved = services_.defaults->saveOriginalRecord(record);
-            !saved.succeeded()) {
+        if (const Outcome saved = saveRecord(display, record); !saved.succeeded()) {
             log::warning(log::Layer::controller,
                          "The user's new settings not noted: " + saved.errorDescription());
         }

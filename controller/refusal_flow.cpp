@@ -27,9 +27,10 @@ void WallpaperController::refuseUnprocessable(const Display& display, const Show
         // Following goes on: the picture is tried again once another shows or the file
         // changes, not at every check.
         if (handedBack.succeeded()) {
-            unprocessable_ = {PictureOnDisk{shown.light, fileStamp(shown.light.path())}};
+            std::vector<PictureOnDisk>& unprocessable = stateOf(display).unprocessable;
+            unprocessable = {PictureOnDisk{shown.light, fileStamp(shown.light.path())}};
             if (shown.dark) {
-                unprocessable_.push_back(PictureOnDisk{*shown.dark, fileStamp(shown.dark->path())});
+                unprocessable.push_back(PictureOnDisk{*shown.dark, fileStamp(shown.dark->path())});
             }
         }
         const std::string where = failing.isFileURL() ? failing.path() : failing.displayString();
@@ -41,7 +42,7 @@ void WallpaperController::refuseUnprocessable(const Display& display, const Show
     // Switching on was refused. The record just made describes only what the desktop shows
     // now; kept, a later restore would put it over whatever the user picks next.
     if (handedBack.succeeded()) {
-        if (const Outcome forgotten = services_.defaults->saveOriginalRecord(OriginalRecord{});
+        if (const Outcome forgotten = saveRecord(display, OriginalRecord{});
             !forgotten.succeeded()) {
             log::warning(log::Layer::controller,
                          "The refused picture's record not forgotten: " +
@@ -52,8 +53,7 @@ void WallpaperController::refuseUnprocessable(const Display& display, const Show
 }
 
 Outcome WallpaperController::handBackUserSettings(const Display& display, const Url& shown) {
-    PreferenceStore& defaults = *services_.defaults;
-    OriginalRecord record = defaults.originalRecord();
+    OriginalRecord record = recordOf(display);
     if (!record.appliedSettings) {
         // Recorded with only the user's own settings on the desktop: nothing to give back.
         return Outcome::success();
@@ -71,27 +71,30 @@ Outcome WallpaperController::handBackUserSettings(const Display& display, const 
     if (!outcome.succeeded()) {
         return outcome;
     }
-    generatedWallpaperURL_.reset();
-    generatedDarkURL_.reset();
-    generatedLockScreenURL_.reset();
-    lastSeen_.reset();
+    SurfaceState& kept = stateOf(display);
+    kept.generatedLight.reset();
+    kept.generatedDark.reset();
+    kept.generatedLockScreen.reset();
+    kept.lastSeen.reset();
     record.appliedSettings.reset();
-    if (const Outcome saved = defaults.saveOriginalRecord(record); !saved.succeeded()) {
+    if (const Outcome saved = saveRecord(display, record); !saved.succeeded()) {
         log::warning(log::Layer::controller,
                      "Settings given back not noted: " + saved.errorDescription());
     }
     return Outcome::success();
 }
 
-bool WallpaperController::isUnprocessableShowing(const ShownPictures& shown) const {
+bool WallpaperController::isUnprocessableShowing(const Display& surface,
+                                                 const ShownPictures& shown) {
     const auto matches = [](const PictureOnDisk& kept, const Url& url) {
         return kept.url.isSameLocation(url) && kept.stamp == fileStamp(url.path());
     };
-    if (unprocessable_.empty() || unprocessable_.size() != (shown.dark ? 2U : 1U)) {
+    const std::vector<PictureOnDisk>& unprocessable = stateOf(surface).unprocessable;
+    if (unprocessable.empty() || unprocessable.size() != (shown.dark ? 2U : 1U)) {
         return false;
     }
-    return matches(unprocessable_[0], shown.light) &&
-           (!shown.dark || matches(unprocessable_[1], *shown.dark));
+    return matches(unprocessable[0], shown.light) &&
+           (!shown.dark || matches(unprocessable[1], *shown.dark));
 }
 
 }  // namespace quillhaven

@@ -14,52 +14,105 @@ void WallpaperController::restoreOriginalWallpaper() {
     if (!display) {
         return;
     }
-    PreferenceStore& defaults = *services_.defaults;
-    const OriginalRecord stored = defaults.originalRecord();
+    pendingApplies_.clear();
+    std::vector<Display> surfaces = surfacesOf(*display);
+    if (surfaces.empty()) {
+        // Which activity is which cannot be told now: every record stays, and so does the
+        // effect, until it can.
+        stateOf(*display).isRestorePending = true;
+        showError(translated(messages::restoreFailedPrefix) +
+                      translated(messages::noCurrentWallpaper),
+                  false);
+        return;
+    }
+    forgetRemovedActivities(*display, surfaces);
+
+    std::optional<SurfaceRestore> retry;
+    std::optional<SurfaceRestore> unusable;
+    bool anyRestored = false;
+    bool flagStored = false;
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        const bool lastOne = i + 1 == surfaces.size() && !retry;
+        const SurfaceRestore ended = restoreSurface(surfaces[i], lastOne);
+        switch (ended.end) {
+            case RestoreEnd::retry:
+                retry = ended;
+                break;
+            case RestoreEnd::unusable:
+                unusable = ended;
+                break;
+            case RestoreEnd::restored:
+                anyRestored = true;
+                flagStored = lastOne;
+                break;
+            case RestoreEnd::nothingRecorded:
+                break;
+        }
+    }
+    if (retry) {
+        // The records, the flag and the generated files of what did not land stay; the
+        // restore is tried again at every check until the obstacle is gone.
+        showError(retry->error, false);
+        return;
+    }
+    if (!flagStored) {
+        storeEnabled(false);
+    }
+    if (unusable) {
+        showError(unusable->error, true);
+    } else {
+        state_.update([&](ControllerState& s) {
+            s.isEnabled = false;
+            s.hasError = false;
+            s.statusMessage = translated(anyRestored ? messages::restored
+                                                     : messages::noOriginalRecord);
+        });
+    }
+    removeUnusedGeneratedPictures(surfaces);
+}
+
+WallpaperController::SurfaceRestore WallpaperController::restoreSurface(const Display& surface,
+                                                                        bool lastOne) {
+    SurfaceState& kept = stateOf(surface);
+    const OriginalRecord stored = recordOf(surface);
     const RecordedOriginal record = classifyRecordedPath(stored);
     const std::optional<NativePictureSettings>& saved = stored.desktopSettings;
     // A picture of the user's that could not be processed shows with their own settings,
     // and with anything they changed since: writing the record back would only undo that.
     bool usersOwnShowing = false;
-    if (!unprocessable_.empty()) {
+    if (!kept.unprocessable.empty()) {
         const std::optional<ShownPictures> shown =
-            readShownPictures(*services_.workspace, *display);
-        usersOwnShowing = shown && isUnprocessableShowing(*shown);
+            readShownPictures(*services_.workspace, surface);
+        usersOwnShowing = shown && isUnprocessableShowing(surface, *shown);
     }
     if (!saved && !usersOwnShowing) {
         switch (record.state) {
             case RecordedOriginal::State::none:
-                if (const std::optional<Url> shown = services_.workspace->desktopImageURL(*display);
+                if (const std::optional<Url> shown = services_.workspace->desktopImageURL(surface);
                     shown && processor_->isGeneratedWallpaper(*shown)) {
                     // The processed picture shows with nothing on record: the record was
                     // lost (a preferences file damaged or replaced). Marking the effect off
                     // would leave the band on the desktop with nothing saying so; it stays
                     // on, and the restore is tried again until a record can be read or
                     // the user picks a picture.
-                    isRestorePending_ = true;
-                    showError(translated(messages::originalRecordLost), false);
-                    return;
+                    kept.isRestorePending = true;
+                    return {RestoreEnd::retry, translated(messages::originalRecordLost)};
                 }
-                // Nothing to put back: the effect is marked off and the desktop left as it
-                // is. This is a plain status, not an error.
-                isRestorePending_ = false;
-                storeEnabled(false);
-                state_.update([](ControllerState& s) {
-                    s.isEnabled = false;
-                    s.statusMessage = translated(messages::noOriginalRecord);
-                });
-                return;
+                // Nothing to put back: the desktop is left as it is. This is a plain status,
+                // not an error.
+                kept.isRestorePending = false;
+                return {RestoreEnd::nothingRecorded, {}};
             case RecordedOriginal::State::missing:
                 // The picture may come back (a disk mounted again): the record is kept and
                 // the restore tried again at every check until it lands.
-                isRestorePending_ = true;
-                showError(translated(messages::originalMissingPrefix) + record.path, false);
-                return;
+                kept.isRestorePending = true;
+                return {RestoreEnd::retry,
+                        translated(messages::originalMissingPrefix) + record.path};
             case RecordedOriginal::State::unusable:
                 // Kept for the user to see, but never resolved against anything.
-                isRestorePending_ = false;
-                showError(translated(messages::originalUnusablePrefix) + record.path, true);
-                return;
+                kept.isRestorePending = false;
+                return {RestoreEnd::unusable,
+                        translated(messages::originalUnusablePrefix) + record.path};
             case RecordedOriginal::State::usable:
                 break;
         }
@@ -69,49 +122,29 @@ void WallpaperController::restoreOriginalWallpaper() {
     Outcome outcome = Outcome::success();
     if (!usersOwnShowing) {
         outcome = saved
-                      ? services_.workspace->restoreNativeSettings(*saved, *display)
-                      : services_.workspace->setDesktopImageURL(original, *display, stored.options);
-        if (outcome.succeeded() && !restoreLanded(*display, saved, original)) {
+                      ? services_.workspace->restoreNativeSettings(*saved, surface)
+                      : services_.workspace->setDesktopImageURL(original, surface, stored.options);
+        if (outcome.succeeded() && !restoreLanded(surface, saved, original)) {
             outcome = Outcome::failure(translated(messages::restoreNotTaken));
         }
     }
     if (!outcome.succeeded()) {
-        // The record, the flag and the generated files stay, and the restore is tried again
-        // at every check until the obstacle (a lock, a shell away) is gone.
-        isRestorePending_ = true;
-        showError(translated(messages::restoreFailedPrefix) + outcome.errorDescription(), false);
-        return;
+        kept.isRestorePending = true;
+        return {RestoreEnd::retry,
+                translated(messages::restoreFailedPrefix) + outcome.errorDescription()};
     }
 
-    isRestorePending_ = false;
-    generatedWallpaperURL_.reset();
-    generatedDarkURL_.reset();
-    generatedLockScreenURL_.reset();
-    unprocessable_.clear();
-    // The picture is back: the record and the flag go in one save. A save that fails leaves
-    // the record, which then names the picture now showing, so nothing of the user's is lost.
-    if (const Outcome forgotten = defaults.saveOriginalRecord(OriginalRecord{}, false);
+    kept = SurfaceState{};
+    // The picture is back: the record goes, with the flag when it is the last one. A save
+    // that fails leaves the record, which then names the picture now showing, so nothing of
+    // the user's is lost.
+    if (const Outcome forgotten =
+            saveRecord(surface, OriginalRecord{}, lastOne ? std::optional(false) : std::nullopt);
         !forgotten.succeeded()) {
         log::warning(log::Layer::controller,
                      "The restored record not forgotten: " + forgotten.errorDescription());
     }
-    state_.update([](ControllerState& s) {
-        s.isEnabled = false;
-        s.hasError = false;
-        s.statusMessage = translated(messages::restored);
-    });
-    // Every generated file goes, except one that is showing again: an old record can name a
-    // file in the generated folder, and deleting it would leave the desktop showing a
-    // picture that no longer exists.
-    std::vector<Url> keeping;
-    for (const std::optional<std::string>& path :
-         {stored.path, stored.darkPath, stored.lockScreenPath}) {
-        if (path && !path->empty() &&
-            processor_->isGeneratedWallpaper(Url::fileURLWithPath(*path))) {
-            keeping.push_back(Url::fileURLWithPath(*path));
-        }
-    }
-    processor_->removeOldGeneratedWallpapers(keeping);
+    return {RestoreEnd::restored, {}};
 }
 
 bool WallpaperController::restoreLanded(const Display& display,

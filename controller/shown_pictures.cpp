@@ -11,8 +11,9 @@ std::optional<ShownPictures> readShownPictures(Workspace& workspace, const Displ
     if (dark && dark->isSameLocation(*light)) {
         dark.reset();
     }
-    return ShownPictures{std::move(*light), std::move(dark),
-                         workspace.lockScreenImageURL(display)};
+    std::optional<Url> lockScreen =
+        display.withLockScreen ? workspace.lockScreenImageURL(display) : std::nullopt;
+    return ShownPictures{std::move(*light), std::move(dark), std::move(lockScreen)};
 }
 
 namespace {

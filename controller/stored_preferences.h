@@ -19,10 +19,15 @@ public:
 
     bool isEnabled() override;
     void setEnabled(bool enabled) override;
-    OriginalRecord originalRecord() override;
-    // A colour the archive cannot hold leaves the stored one as it was.
-    Outcome saveOriginalRecord(const OriginalRecord& record,
-                               std::optional<bool> enabled) override;
+    using PreferenceStore::originalRecord;
+    using PreferenceStore::saveOriginalRecord;
+    OriginalRecord originalRecord(const std::string& activity) override;
+    // A colour the archive cannot hold leaves the stored one as it was. An activity's record
+    // has the same keys under the activity's own prefix, and the list of activities with a
+    // record changes in the same save.
+    Outcome saveOriginalRecord(const OriginalRecord& record, std::optional<bool> enabled,
+                               const std::string& activity) override;
+    std::vector<std::string> recordedActivities() override;
 
 private:
     std::shared_ptr<KeyValueStore> store_;

@@ -40,14 +40,15 @@ void WallpaperController::start() {
     showSummaryOf(display);
     if (enabled) {
         applyCurrentWallpaper(false);
-    } else if (display && services_.defaults->originalRecord().isEmpty()) {
+    } else if (display && services_.defaults->originalRecord().isEmpty() &&
+               services_.defaults->recordedActivities().empty()) {
         // A processed picture showing with the effect marked off and nothing on record: the
         // preferences were lost while it showed (a damaged or replaced file). Said at once,
         // as a switch-off would say it, and tried again until a record can be read or the
         // user picks a picture.
         const std::optional<Url> shown = services_.workspace->desktopImageURL(*display);
         if (shown && processor_->isGeneratedWallpaper(*shown)) {
-            isRestorePending_ = true;
+            stateOf(*display).isRestorePending = true;
             state_.update([](ControllerState& s) { s.isEnabled = true; });
             showError(translated(messages::originalRecordLost), false);
         }

@@ -65,7 +65,33 @@ private:
     void showError(const std::string& message, bool disableEffect);
     void storeEnabled(bool enabled);
 
-    // Applying (apply_flow.cpp).
+    // The desktops on the display (surfaces.cpp): its own, or one per activity, the one
+    // showing first. Each has its own record and its own state below.
+    std::vector<Display> surfacesOf(const Display& display);
+    // The desktop of the activity, or the display's own for an empty id.
+    static Display surfaceFor(const Display& display, const std::string& activity);
+    OriginalRecord recordOf(const Display& surface);
+    Outcome saveRecord(const Display& surface, const OriginalRecord& record,
+                       std::optional<bool> enabled = std::nullopt);
+    // An activity removed while its processed picture showed: its record goes (the lock
+    // screen it held is given back), and with it its generated pictures.
+    void forgetRemovedActivities(const Display& display, const std::vector<Display>& surfaces);
+    // Clears the generated folder of every picture no desktop shows, `keeping` besides. Left
+    // alone when a desktop cannot be read: its picture may be one of them.
+    void removeUnusedGeneratedPictures(const std::vector<Display>& surfaces,
+                                       std::vector<Url> keeping = {});
+
+    // Applying (apply_flow.cpp). Desktops are applied to in turn; each renders on its own.
+    // `all` are the display's desktops: once the round ends, the generated pictures none of
+    // them shows go.
+    void startApplies(const std::vector<Display>& toApply, const std::vector<Display>& all,
+                      bool force);
+    void applyNextSurface();
+    // After a render's end: notes its desktop's problem for the round, then goes on.
+    void continueApplies();
+    void noteRoundError();
+    // Returns whether a render was started: its end goes on with the next desktop.
+    bool applySurface(const Display& surface, bool force);
     // The renders one apply needs, in turn: the light picture's, then the dark one's and the
     // lock screen's where they have pictures of their own. The results are set together once
     // all have ended.
@@ -82,7 +108,7 @@ private:
                             const Display& display);
     void setGeneratedPictures(const RenderPlan& plan, const Display& display);
     bool userChosePictureDuringRender(const Display& display, const ShownPictures& shownAtStart);
-    bool isOursShowing(const ShownPictures& shown) const;
+    bool isOursShowing(const Display& surface, const ShownPictures& shown);
 
     // A picture that cannot be processed (refusal_flow.cpp).
     struct Refusal {
@@ -95,47 +121,68 @@ private:
     void refuseUnprocessable(const Display& display, const ShownPictures& shown,
                              const Url& failing, const Refusal& refusal);
     Outcome handBackUserSettings(const Display& display, const Url& shown);
-    bool isUnprocessableShowing(const ShownPictures& shown) const;
+    bool isUnprocessableShowing(const Display& surface, const ShownPictures& shown);
 
     // The record of the user's picture (record_keeping.cpp).
     bool recordOriginal(const ShownPictures& shown, const Display& display);
     void noteAppliedSettings(const Display& display);
     void noteUserSettingsChanges(const Display& display);
 
-    // Restoring (restore_flow.cpp).
+    // Restoring (restore_flow.cpp): each desktop in turn, then one status for all.
+    enum class RestoreEnd { restored, nothingRecorded, retry, unusable };
+    struct SurfaceRestore {
+        RestoreEnd end;
+        std::string error;  // for retry and unusable
+    };
+    // `lastOne`: the record goes in the same save as the flag.
+    SurfaceRestore restoreSurface(const Display& surface, bool lastOne);
     bool restoreLanded(const Display& display, const std::optional<NativePictureSettings>& saved,
                        const Url& original);
     bool shouldRetryRestore(const Display& display);
 
     // Following the desktop (follow_flow.cpp).
     void checkForChanges();
+    // Whether a restore that could not land is to be tried again now; a desktop whose user
+    // has chosen another picture since is no longer waited for.
+    bool retryPendingRestores(const Display& display);
 
     ObservedState state_;
     DesktopServices services_;
     std::shared_ptr<const WallpaperProcessor> processor_;
     std::unique_ptr<ChangeMonitor> monitor_;
-    // The generated pictures this process last set, if any: the light one, and the dark one
-    // where the desktop has a picture of its own for the dark scheme.
-    std::optional<Url> generatedWallpaperURL_;
-    std::optional<Url> generatedDarkURL_;
-    std::optional<Url> generatedLockScreenURL_;
-    // A restore that could not land is tried again at every check.
-    bool isRestorePending_ = false;
+
     // What the desktop held at the last check while the processed picture showed.
     struct DesktopSeen {
         std::optional<DesktopPictureOptions> options;
         std::optional<NativePictureSettings> settings;
         friend bool operator==(const DesktopSeen&, const DesktopSeen&) = default;
     };
-    std::optional<DesktopSeen> lastSeen_;
-    // The user's own pictures (light, then dark) that could not be processed, showing as
-    // they chose them while the effect stays on. They are not tried again until the desktop
-    // shows others or a file changes. Empty when there are none.
     struct PictureOnDisk {
         Url url;
         std::optional<FileStamp> stamp;
     };
-    std::vector<PictureOnDisk> unprocessable_;
+    // What this process keeps of one desktop.
+    struct SurfaceState {
+        // The generated pictures this process last set, if any: the light one, and the dark
+        // one where the desktop has a picture of its own for the dark scheme.
+        std::optional<Url> generatedLight;
+        std::optional<Url> generatedDark;
+        std::optional<Url> generatedLockScreen;
+        // A restore that could not land is tried again at every check.
+        bool isRestorePending = false;
+        std::optional<DesktopSeen> lastSeen;
+        // The user's own pictures (light, then dark) that could not be processed, showing as
+        // they chose them while the effect stays on. They are not tried again until the
+        // desktop shows others or a file changes. Empty when there are none.
+        std::vector<PictureOnDisk> unprocessable;
+    };
+    SurfaceState& stateOf(const Display& surface) { return surfaces_[surface.activity]; }
+    std::map<std::string, SurfaceState> surfaces_;  // by activity
+    // The desktops still to apply to, and whether each is forced.
+    std::vector<std::pair<Display, bool>> pendingApplies_;
+    std::vector<Display> roundSurfaces_;
+    bool generatedSetInRound_ = false;
+    std::optional<std::string> roundError_;  // the last problem a desktop of the round had
 };
 
 }  // namespace quillhaven

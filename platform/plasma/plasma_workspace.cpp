@@ -49,13 +49,19 @@ PlasmaWorkspace::PlasmaWorkspace(PlasmaShellClient shell, ScreenNumbering number
       numbering_(std::move(numbering)),
       appletsConfigPath_(std::move(appletsConfigPath)),
       packages_(std::move(packages)) {
+    if (!appletsConfigPath_.empty()) {
+        activitiesConfigPath_ =
+            QFileInfo(QString::fromStdString(appletsConfigPath_)).absolutePath().toStdString() +
+            "/kactivitymanagerdrc";
+    }
     if (lockScreenConfig) {
         lockScreen_.emplace(QString::fromStdString(*lockScreenConfig));
     }
 }
 
-std::optional<LockScreenConfig::Reading> PlasmaWorkspace::lockScreenReading() const {
-    if (!lockScreen_) {
+std::optional<LockScreenConfig::Reading> PlasmaWorkspace::lockScreenReading(
+    const Display& display) const {
+    if (!lockScreen_ || !display.withLockScreen) {
         return std::nullopt;
     }
     auto reading = lockScreen_->read();
@@ -68,7 +74,7 @@ std::optional<LockScreenConfig::Reading> PlasmaWorkspace::lockScreenReading() co
 }
 
 std::optional<Url> PlasmaWorkspace::lockScreenImageURL(const Display& display) {
-    const auto reading = lockScreenReading();
+    const auto reading = lockScreenReading(display);
     if (!reading) {
         return std::nullopt;
     }
@@ -93,16 +99,54 @@ Outcome PlasmaWorkspace::setLockScreenImageURL(const Url& url, const Display&) {
                    : Outcome::failure(translated(platform_messages::plasmaLockScreenNotWritten));
 }
 
+std::optional<ScreenTarget> PlasmaWorkspace::target(const Display& display) const {
+    std::optional<ScreenTarget> screen = numbering_(display);
+    if (screen) {
+        screen->activity = display.activity;
+    }
+    return screen;
+}
+
+std::vector<std::string> PlasmaWorkspace::activities(const Display&) {
+    // Stamped like the readings: plasmashell saves its applets configuration and the
+    // activity manager its own list when an activity comes or goes.
+    const auto stamps = [&] {
+        std::vector<std::optional<FileStamp>> taken;
+        for (const std::string& path : {appletsConfigPath_, activitiesConfigPath_}) {
+            taken.push_back(path.empty() ? std::nullopt : fileStamp(path));
+        }
+        return taken;
+    }();
+    const auto now = std::chrono::steady_clock::now();
+    if (keptActivities_ && !appletsConfigPath_.empty() && keptActivities_->stamps == stamps &&
+        now - keptActivities_->readAt < readingLifetime) {
+        return keptActivities_->ids;
+    }
+    keptActivities_.reset();
+    const ScriptResult result = shell_.evaluate(activitiesScript());
+    if (!result.succeeded()) {
+        lastReadFailure_ = result.error();
+        return {};
+    }
+    const std::optional<ActivityList> list = parseActivitiesAnswer(result.value());
+    if (!list) {
+        return {};
+    }
+    keptActivities_ = KeptActivities{list->ids, stamps, now};
+    return list->ids;
+}
+
 std::optional<WallpaperReading> PlasmaWorkspace::read(const Display& display) {
-    const auto screen = numbering_(display);
+    const auto screen = target(display);
     if (!screen) {
         return std::nullopt;
     }
+    const std::string keptAs = screen->connector + '/' + screen->activity;
     // Stamped before asking, so a save that lands during the call is seen by the next one.
     const std::optional<FileStamp> stamp =
         appletsConfigPath_.empty() ? std::nullopt : fileStamp(appletsConfigPath_);
     const auto now = std::chrono::steady_clock::now();
-    if (const auto kept = kept_.find(screen->connector); kept != kept_.end()) {
+    if (const auto kept = kept_.find(keptAs); kept != kept_.end()) {
         if (stamp && kept->second.configStamp == *stamp &&
             now - kept->second.readAt < readingLifetime) {
             return kept->second.reading;
@@ -122,7 +166,7 @@ std::optional<WallpaperReading> PlasmaWorkspace::read(const Display& display) {
     }
     lastReadFailure_.clear();
     if (stamp) {
-        kept_[screen->connector] = KeptReading{*wallpaper, *stamp, now};
+        kept_[keptAs] = KeptReading{*wallpaper, *stamp, now};
     }
     return wallpaper;
 }
@@ -205,7 +249,7 @@ std::optional<NativePictureSettings> PlasmaWorkspace::nativeSettings(const Displ
     settings[fillModeKey] =
         text(fillModeKey, reading->fillModeText).value_or(std::to_string(defaultFillMode));
     settings[colorKey] = text(colorKey, reading->color);
-    if (const auto lock = lockScreenReading()) {
+    if (const auto lock = lockScreenReading(display)) {
         for (const char* key : {imageKey, fillModeKey, "PreviewImage"}) {
             const auto found = lock->image.find(QString::fromLatin1(key));
             settings[std::string(lockScreenPrefix) + key] =
@@ -301,7 +345,7 @@ Outcome PlasmaWorkspace::setDesktopImageURLs(const Url& light, const Url& dark,
 }
 
 Outcome PlasmaWorkspace::write(const WallpaperWrite& values, const Display& display) {
-    const auto screen = numbering_(display);
+    const auto screen = target(display);
     if (!screen) {
         return Outcome::failure(translated(platform_messages::plasmaNoScreen));
     }

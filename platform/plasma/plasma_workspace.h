@@ -54,6 +54,10 @@ public:
                     std::string appletsConfigPath = {}, PackageFolders packages = {},
                     std::optional<std::string> lockScreenConfig = std::nullopt);
 
+    // Plasma's activities, where there are any; each keeps a desktop of its own on every
+    // screen. Kept like the readings, while neither the applets configuration nor the
+    // activity manager's list (kactivitymanagerdrc beside it) has changed.
+    std::vector<std::string> activities(const Display& display) override;
     std::optional<Url> desktopImageURL(const Display& display) override;
     // The picture a package's dark set shows, where the Image names a package that has one.
     std::optional<Url> darkDesktopImageURL(const Display& display) override;
@@ -91,10 +95,18 @@ private:
         Url dark;
     };
 
+    struct KeptActivities {
+        std::vector<std::string> ids;
+        std::vector<std::optional<FileStamp>> stamps;
+        std::chrono::steady_clock::time_point readAt;
+    };
+
+    // The screen, and the activity, that a script works on for the display.
+    std::optional<ScreenTarget> target(const Display& display) const;
     std::optional<WallpaperReading> read(const Display& display);
-    // The screen locker's image wallpaper settings; none when they are not to be processed,
-    // cannot be read, or another plugin is in use.
-    std::optional<LockScreenConfig::Reading> lockScreenReading() const;
+    // The screen locker's image wallpaper settings; none when they are not to be processed
+    // (with this desktop), cannot be read, or another plugin is in use.
+    std::optional<LockScreenConfig::Reading> lockScreenReading(const Display& display) const;
     // The package an Image value names, or shows when it names nothing; none for a picture.
     std::optional<QString> packageNamedBy(const QString& image) const;
     std::optional<Url> pictureInPackage(const QString& package, const Display& display,
@@ -107,7 +119,9 @@ private:
     ScreenNumbering numbering_;
     std::string appletsConfigPath_;
     PackageFolders packages_;
-    std::map<std::string, KeptReading> kept_;  // by connector
+    std::string activitiesConfigPath_;
+    std::map<std::string, KeptReading> kept_;  // by connector and activity
+    std::optional<KeptActivities> keptActivities_;
     std::map<QString, MadePackage> made_;      // by folder
     std::optional<LockScreenConfig> lockScreen_;
     std::string lastReadFailure_;

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 
 namespace quillhaven::plasma {
@@ -12,7 +13,9 @@ namespace {
 
 // Finds the desktops of the screen on the connector. Plasma numbers its screens in its own
 // order and maps a connector to its number; a shell without that mapping gets the number
-// worked out from the display list. Other activities' desktops report -1 and are left out.
+// worked out from the display list. Other activities' desktops report screen -1 and are
+// left out, unless the activity is asked for: its desktops are then told apart by the screen
+// they were last on, which Plasma keeps in their own settings.
 constexpr const char* desktopsOnScreen = R"JS(
   var target = fallbackScreen;
   if (typeof screenForConnector === "function") {
@@ -22,9 +25,14 @@ constexpr const char* desktopsOnScreen = R"JS(
     }
   }
   var matched = [];
-  var all = desktops();
+  var all = activity === "" ? desktops() : desktopsForActivity(activity);
   for (var i = 0; i < all.length; ++i) {
-    if (Number(all[i].screen) === target) {
+    var screen = Number(all[i].screen);
+    if (activity !== "" && screen < 0) {
+      all[i].currentConfigGroup = [];
+      screen = Number(all[i].readConfig("lastScreen", -1));
+    }
+    if (screen === target) {
       matched.push(all[i]);
     }
   }
@@ -73,7 +81,65 @@ std::string scriptStringLiteral(std::string_view text) {
 
 std::string screenDeclarations(const ScreenTarget& screen) {
     return "  var connector = " + scriptStringLiteral(screen.connector) +
-           ";\n  var fallbackScreen = " + std::to_string(screen.fallbackNumber) + ";\n";
+           ";\n  var fallbackScreen = " + std::to_string(screen.fallbackNumber) +
+           ";\n  var activity = " + scriptStringLiteral(screen.activity) + ";\n";
+}
+
+QString activitiesScript() {
+    return QStringLiteral(R"JS((function () {
+  var answer = {activities: [], current: ""};
+  if (typeof activities === "function" && typeof currentActivity === "function") {
+    var ids = activities();
+    for (var i = 0; i < ids.length; ++i) {
+      answer.activities.push(String(ids[i]));
+    }
+    answer.current = String(currentActivity());
+  }
+  print(JSON.stringify(answer));
+})();
+)JS");
+}
+
+std::optional<ActivityList> parseActivitiesAnswer(const QString& answer) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(answer.trimmed().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        !document.object().value(QLatin1String("activities")).isArray()) {
+        return std::nullopt;
+    }
+    const auto isId = [](const QString& id) {
+        if (id.isEmpty() || id.size() > 64) {
+            return false;
+        }
+        return std::all_of(id.begin(), id.end(), [](QChar c) {
+            return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                   (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+        });
+    };
+    const QString current = document.object().value(QLatin1String("current")).toString();
+    std::vector<std::string> others;
+    bool currentListed = false;
+    for (const QJsonValue& value : document.object().value(QLatin1String("activities")).toArray()) {
+        const QString id = value.toString();
+        if (!isId(id)) {
+            continue;
+        }
+        if (id == current) {
+            currentListed = true;
+        } else {
+            others.push_back(id.toStdString());
+        }
+    }
+    ActivityList list;
+    if (!currentListed) {
+        return list;
+    }
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    list.ids.push_back(current.toStdString());
+    list.ids.insert(list.ids.end(), others.begin(), others.end());
+    return list;
 }
 
 QString readWallpaperScript(const ScreenTarget& screen) {

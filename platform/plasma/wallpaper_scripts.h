@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/url.h"
 
@@ -24,9 +25,12 @@ std::string scriptStringLiteral(std::string_view text);
 
 // The Plasma screen a script works on: the one Plasma maps the connector to, or, where the
 // shell cannot map connectors, the number Plasma would give the display.
+// With an activity, the script works on that activity's desktop on the screen instead of the
+// one showing now.
 struct ScreenTarget {
     std::string connector;
     int fallbackNumber = 0;
+    std::string activity;
 };
 
 // The script's declarations that name the screen.
@@ -54,6 +58,17 @@ struct WallpaperWrite {
 // Writes the values to every desktop of the screen, but only when all of them use the
 // image plugin: a slideshow or another plugin is never switched away from.
 QString writeWallpaperScript(const ScreenTarget& screen, const WallpaperWrite& values);
+
+// Lists the activities: {"activities": [ids], "current": id}; an empty list from a shell
+// without them.
+QString activitiesScript();
+
+struct ActivityList {
+    std::vector<std::string> ids;  // the one showing first
+};
+// None when the answer is not the object the script prints. Ids that are not letters,
+// digits and dashes are left out, as is the whole list when the current one is not in it.
+std::optional<ActivityList> parseActivitiesAnswer(const QString& answer);
 
 struct WallpaperReading {
     bool found = false;  // a desktop exists on that screen
