@@ -1,6 +1,8 @@
 // Switching the effect off properly: putting the recorded picture and settings back, making
 // sure they landed, forgetting the record and clearing the generated folder.
 
+#include <algorithm>
+
 #include "controller/messages.h"
 #include "controller/original_record.h"
 #include "controller/wallpaper_controller.h"
@@ -26,6 +28,11 @@ void WallpaperController::restoreOriginalWallpaper() {
         return;
     }
     forgetRemovedActivities(*display, surfaces);
+    // A restore left waiting for desktops that could not be told apart is now one of these.
+    std::erase_if(surfaces_, [&](const auto& kept) {
+        return std::none_of(surfaces.begin(), surfaces.end(),
+                            [&](const Display& s) { return s.activity == kept.first; });
+    });
 
     std::optional<SurfaceRestore> retry;
     std::optional<SurfaceRestore> unusable;

@@ -4,12 +4,18 @@
 
 namespace quillhaven::testing {
 
+std::string FakeWorkspace::keyOf(const Display& display) const {
+    const std::string& activity =
+        display.activity.empty() && !activities_.empty() ? activities_.front() : display.activity;
+    return activity.empty() ? display.connector : display.connector + "@" + activity;
+}
+
 std::optional<Url> FakeWorkspace::desktopImageURL(const Display& display) {
     ++urlReads_;
     if (unreadable_) {
         return std::nullopt;
     }
-    return picture(display.connector);
+    return picture(keyOf(display));
 }
 
 std::optional<DesktopPictureOptions> FakeWorkspace::desktopImageOptions(const Display& display) {
@@ -17,7 +23,7 @@ std::optional<DesktopPictureOptions> FakeWorkspace::desktopImageOptions(const Di
     if (unreadable_) {
         return std::nullopt;
     }
-    return options(display.connector);
+    return options(keyOf(display));
 }
 
 std::optional<std::string> FakeWorkspace::nextFailure() {
@@ -51,7 +57,7 @@ std::optional<Url> FakeWorkspace::pictureSetting(const Display& display,
     if (!keepsNative_ || unreadable_) {
         return std::nullopt;
     }
-    const Entry& entry = entries_[display.connector];
+    const Entry& entry = entries_[keyOf(display)];
     const auto found = entry.extra.find(name);
     if (found == entry.extra.end() || !found->second) {
         return std::nullopt;
@@ -74,7 +80,7 @@ Outcome FakeWorkspace::setLockScreenImageURL(const Url& url, const Display& disp
     if (const std::optional<std::string> failure = nextFailure()) {
         return Outcome::failure(*failure);
     }
-    entries_[display.connector].extra["lock"] = url.path();
+    entries_[keyOf(display)].extra["lock"] = url.path();
     return Outcome::success();
 }
 
@@ -82,7 +88,7 @@ Outcome FakeWorkspace::set(const Url& url, const std::optional<Url>& dark,
                            const Display& display, const DesktopPictureOptions& options) {
     const std::optional<std::string> failure = nextFailure();
     if (!failure && !swallowsWrites_) {
-        Entry& entry = entries_[display.connector];
+        Entry& entry = entries_[keyOf(display)];
         entry.url = url;
         entry.options = options;
         // Like GNOME, a set of one picture puts it under the dark key too.
@@ -90,7 +96,7 @@ Outcome FakeWorkspace::set(const Url& url, const std::optional<Url>& dark,
             entry.extra["dark"] = dark.value_or(url).path();
         }
     }
-    setCalls_.push_back(SetCall{url, dark, display.connector, options, !failure.has_value()});
+    setCalls_.push_back(SetCall{url, dark, keyOf(display), options, !failure.has_value()});
     if (onSet_) {
         onSet_(setCalls_.back());
     }
@@ -101,7 +107,7 @@ std::optional<NativePictureSettings> FakeWorkspace::nativeSettings(const Display
     if (!keepsNative_ || unreadable_) {
         return std::nullopt;
     }
-    const Entry& entry = entries_[display.connector];
+    const Entry& entry = entries_[keyOf(display)];
     NativePictureSettings settings = entry.extra;
     settings["picture"] = entry.url ? std::optional(entry.url->path()) : std::nullopt;
     std::optional<std::string> fill;
@@ -123,7 +129,7 @@ Outcome FakeWorkspace::restoreNativeSettings(const NativePictureSettings& settin
     if (swallowsWrites_) {
         return Outcome::success();
     }
-    Entry& entry = entries_[display.connector];
+    Entry& entry = entries_[keyOf(display)];
     entry.extra.clear();
     for (const auto& [name, value] : settings) {
         if (name == "picture") {

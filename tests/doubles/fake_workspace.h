@@ -28,6 +28,7 @@ public:
     };
 
     // ---- Workspace ----
+    std::vector<std::string> activities(const Display&) override { return activities_; }
     std::optional<Url> desktopImageURL(const Display& display) override;
     std::optional<DesktopPictureOptions> desktopImageOptions(const Display& display) override;
     Outcome setDesktopImageURL(const Url& url, const Display& display,
@@ -63,6 +64,10 @@ public:
     // Reads answer none with this reason until cleared (a shell that is away).
     void setUnreadable(std::optional<std::string> reason);
 
+    // Activities, the one showing first: each keeps its own desktop on every display, named
+    // "<display>@<activity>" in the calls below.
+    void setActivities(std::vector<std::string> activities) { activities_ = std::move(activities); }
+
     // ---- Arranging the desktop ----
     // Puts a picture on a display as if the user had chosen it. `options` none makes
     // desktopImageOptions() answer none.
@@ -94,6 +99,7 @@ private:
         std::optional<DesktopPictureOptions> options;
         NativePictureSettings extra;  // settings besides the URL and options
     };
+    std::string keyOf(const Display& display) const;
     std::optional<std::string> nextFailure();
     // The picture a native setting names, where the desktop keeps settings.
     std::optional<Url> pictureSetting(const Display& display, const std::string& name);
@@ -106,6 +112,7 @@ private:
     bool unreadable_ = false;
     std::optional<std::string> blocker_;
     std::string readFailure_;
+    std::vector<std::string> activities_;
     std::map<std::string, Entry> entries_;
     std::deque<std::string> nextFailures_;
     std::optional<std::string> persistentFailure_;
