@@ -116,6 +116,57 @@ TEST_F(PlasmaWorkspaceTest, ReadsThePictureAndOptionsOfEachDisplaysOwnScreen) {
               optionsForFillMode(3, Color{10 / 255.0, 20 / 255.0, 30 / 255.0, 1}));
 }
 
+TEST_F(PlasmaWorkspaceTest, EachActivitysDesktopIsReadAndWrittenOnItsOwn) {
+    const auto desktopOf = [&](const char* activity, int screen, const char* name) {
+        QJsonObject desktop = imageDesktop(screen, fileValue(picture(name)), 2, "");
+        desktop.insert(QStringLiteral("activity"), QString::fromLatin1(activity));
+        return desktop;
+    };
+    writeShellState(
+        statePath_,
+        QJsonObject{{QStringLiteral("activities"), QJsonArray{"work-2", "home-1", "bad id"}},
+                    {QStringLiteral("currentActivity"), "work-2"},
+                    {QStringLiteral("desktops"),
+                     QJsonArray{desktopOf("home-1", 1, "home side.png"),
+                                desktopOf("home-1", 0, "home.png"),
+                                desktopOf("work-2", 0, "work.png")}}});
+    shell_ = std::make_unique<FakePlasmaShell>(bus_.address(), statePath_);
+    ASSERT_TRUE(shell_->isReady());
+
+    // The one showing first; an id that could not be a key is left out.
+    EXPECT_EQ(workspace_->activities(mainDisplay), (std::vector<std::string>{"work-2", "home-1"}));
+    Display home = mainDisplay;
+    home.activity = "home-1";
+    Display gone = mainDisplay;
+    gone.activity = "gone-3";
+    struct Case {
+        const Display* display;
+        std::optional<std::string> shown;
+    };
+    const std::vector<Case> cases{{&mainDisplay, picture("work.png").toStdString()},
+                                  {&home, picture("home.png").toStdString()},
+                                  {&gone, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display->activity);
+        const auto url = workspace_->desktopImageURL(*c.display);
+        EXPECT_EQ(url ? std::optional(url->path()) : std::nullopt, c.shown);
+    }
+
+    // A set reaches that activity's desktop on that screen alone.
+    const QString processed = picture("processed.png");
+    ASSERT_TRUE(workspace_
+                    ->setDesktopImageURL(Url::fileURLWithPath(processed.toStdString()), home,
+                                         controllerOptions())
+                    .succeeded());
+    const QJsonObject after = state();
+    EXPECT_EQ(imageSetting(after, 1, "Image"), fileValue(processed));
+    EXPECT_EQ(imageSetting(after, 0, "Image"), fileValue(picture("home side.png")));
+    EXPECT_EQ(imageSetting(after, 2, "Image"), fileValue(picture("work.png")));
+    EXPECT_FALSE(workspace_->setDesktopImageURL(Url::fileURLWithPath(processed.toStdString()),
+                                                gone, controllerOptions())
+                     .succeeded());
+}
+
 TEST_F(PlasmaWorkspaceTest, ReadingsAreKeptWhileTheAppletsConfigurationIsUnchanged) {
     const QString applets = folder_.filePath(QStringLiteral("appletsrc"));
     startShell(QJsonArray{imageDesktop(0, fileValue(picture("mine.jpg")), 6, "1,2,3")}, false,

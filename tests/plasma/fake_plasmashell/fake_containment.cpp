@@ -1,9 +1,12 @@
 #include "tests/plasma/fake_plasmashell/fake_containment.h"
 
-FakeDesktop::FakeDesktop(QJsonObject state, QObject* parent)
-    : QObject(parent), state_(std::move(state)) {}
+FakeDesktop::FakeDesktop(QJsonObject state, QString currentActivity, QObject* parent)
+    : QObject(parent), state_(std::move(state)), currentActivity_(std::move(currentActivity)) {}
 
 int FakeDesktop::screen() const {
+    if (!activity().isEmpty() && activity() != currentActivity_) {
+        return -1;
+    }
     return state_.value(QLatin1String("screen")).toInt(-1);
 }
 
@@ -21,6 +24,9 @@ QStringList FakeDesktop::configKeys() const {
 }
 
 QJSValue FakeDesktop::readConfig(const QString& key, const QJSValue& defaultValue) const {
+    if (group_.isEmpty() && key == QLatin1String("lastScreen")) {
+        return QJSValue(state_.value(QLatin1String("screen")).toInt(-1));
+    }
     const QJsonObject groups = state_.value(QLatin1String("config")).toObject();
     const QJsonObject group = groups.value(groupName()).toObject();
     if (!group.contains(key)) {

@@ -10,6 +10,9 @@
 // "#aarrggbb" and draws "r,g,b" black until the shell restarts. Writing undefined cannot
 // remove a key: like the real shell's scripting it stores the key empty, and like Plasma 6.7
 // it leaves the live wallpaper as it was; so does an empty Image.
+//
+// A desktop of an activity that is not showing has no screen (-1), as in Plasma; the screen
+// it was last on reads from its own settings' "lastScreen".
 
 #include <QJSValue>
 #include <QJsonObject>
@@ -24,7 +27,9 @@ class FakeDesktop : public QObject {
     Q_PROPERTY(QStringList configKeys READ configKeys)
 
 public:
-    FakeDesktop(QJsonObject state, QObject* parent);
+    // `currentActivity`: the activity showing, empty for a shell without activities.
+    FakeDesktop(QJsonObject state, QString currentActivity, QObject* parent);
+    QString activity() const { return state_.value(QLatin1String("activity")).toString(); }
 
     int screen() const;
     QString wallpaperPlugin() const;
@@ -45,6 +50,7 @@ private:
     QString groupName() const { return group_.join(QLatin1Char('/')); }
 
     QJsonObject state_;
+    QString currentActivity_;
     QStringList group_;
     int reloads_ = 0;
 };

@@ -19,19 +19,31 @@ class ScriptApi : public QObject {
     Q_OBJECT
 
 public:
-    ScriptApi(QJSEngine& engine, const QJsonArray& desktops, QJsonObject connectors)
-        : engine_(engine), connectors_(std::move(connectors)) {
-        for (const QJsonValue& desktop : desktops) {
-            desktops_.push_back(new FakeDesktop(desktop.toObject(), this));
+    ScriptApi(QJSEngine& engine, const QJsonObject& state)
+        : engine_(engine),
+          connectors_(state.value(QLatin1String("connectors")).toObject()),
+          activities_(state.value(QLatin1String("activities")).toArray()),
+          currentActivity_(state.value(QLatin1String("currentActivity")).toString()) {
+        for (const QJsonValue& desktop : state.value(QLatin1String("desktops")).toArray()) {
+            desktops_.push_back(new FakeDesktop(desktop.toObject(), currentActivity_, this));
         }
     }
 
-    Q_INVOKABLE QJSValue desktops() {
-        QJSValue list = engine_.newArray(static_cast<uint>(desktops_.size()));
-        for (std::size_t i = 0; i < desktops_.size(); ++i) {
-            list.setProperty(static_cast<quint32>(i), engine_.newQObject(desktops_[i]));
+    Q_INVOKABLE QJSValue desktops() { return listOf(desktops_); }
+
+    Q_INVOKABLE QJSValue activities() const { return engine_.toScriptValue(activities_.toVariantList()); }
+    Q_INVOKABLE QString currentActivity() const { return currentActivity_; }
+    // As in Plasma: nothing for an activity that does not exist.
+    Q_INVOKABLE QJSValue desktopsForActivity(const QString& id) {
+        std::vector<FakeDesktop*> found;
+        if (activities_.contains(id)) {
+            for (FakeDesktop* desktop : desktops_) {
+                if (desktop->activity() == id) {
+                    found.push_back(desktop);
+                }
+            }
         }
-        return list;
+        return listOf(found);
     }
 
     // Plasma's own number for the screen on a connector, -1 when it has none.
@@ -52,8 +64,18 @@ public:
     }
 
 private:
+    QJSValue listOf(const std::vector<FakeDesktop*>& desktops) {
+        QJSValue list = engine_.newArray(static_cast<uint>(desktops.size()));
+        for (std::size_t i = 0; i < desktops.size(); ++i) {
+            list.setProperty(static_cast<quint32>(i), engine_.newQObject(desktops[i]));
+        }
+        return list;
+    }
+
     QJSEngine& engine_;
     QJsonObject connectors_;
+    QJsonArray activities_;
+    QString currentActivity_;
     std::vector<FakeDesktop*> desktops_;
     QString output_;
 };
@@ -112,7 +134,7 @@ QString FakeShell::evaluateScript(const QString& script) {
 
     QJSEngine engine;
     const QJsonValue connectors = state.value(QLatin1String("connectors"));
-    ScriptApi api(engine, state.value(QLatin1String("desktops")).toArray(), connectors.toObject());
+    ScriptApi api(engine, state);
     // Owned here on the stack: the engine must never collect it.
     QJSEngine::setObjectOwnership(&api, QJSEngine::CppOwnership);
     engine.globalObject().setProperty(QStringLiteral("__shell"), engine.newQObject(&api));
@@ -126,6 +148,15 @@ QString FakeShell::evaluateScript(const QString& script) {
     if (connectors.isObject()) {
         engine.evaluate(QStringLiteral(
             "var screenForConnector = function (c) { return __shell.screenForConnector(c); };\n"));
+    }
+    // So does a state with "activities" for a shell that has them.
+    if (state.value(QLatin1String("activities")).isArray()) {
+        engine.evaluate(QStringLiteral(
+            "var activities = function () { return __shell.activities(); };\n"
+            "var currentActivity = function () { return __shell.currentActivity(); };\n"
+            "var desktopsForActivity = function (id) {\n"
+            "  return __shell.desktopsForActivity(id);\n"
+            "};\n"));
     }
     const QJSValue result = engine.evaluate(script, QStringLiteral("script"));
 

@@ -6,7 +6,9 @@
 // test can arrange and inspect the desktops between calls. With "locked" set in the state,
 // every script is refused as Plasma refuses it when widgets are locked; with "hung" set, no
 // script is ever answered, as when the shell hangs. With "connectors" (connector name to
-// Plasma's screen number) the scripts can ask for a connector's screen, as in Plasma. Given an applets file, the fake saves the
+// Plasma's screen number) the scripts can ask for a connector's screen, as in Plasma. With
+// "activities" (ids) and "currentActivity", each desktop with an "activity" belongs to that
+// one, and the scripts see Plasma's activity calls. Given an applets file, the fake saves the
 // desktops' settings there after every script that changed them, as plasmashell saves its
 // applets configuration.
 
