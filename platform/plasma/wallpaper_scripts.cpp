@@ -25,6 +25,7 @@ constexpr const char* desktopsOnScreen = R"JS(
     }
   }
   var matched = [];
+  var unplaced = [];
   var all = activity === "" ? desktops() : desktopsForActivity(activity);
   for (var i = 0; i < all.length; ++i) {
     var screen = Number(all[i].screen);
@@ -34,7 +35,15 @@ constexpr const char* desktopsOnScreen = R"JS(
     }
     if (screen === target) {
       matched.push(all[i]);
+    } else if (screen < 0) {
+      unplaced.push(all[i]);
     }
+  }
+  // An activity never shown yet has a desktop Plasma made for it without a screen saved: on
+  // a single screen it can only be that screen's.
+  if (matched.length === 0 && activity !== "" && target === 0 && all.length === 1 &&
+      unplaced.length === 1) {
+    matched.push(unplaced[0]);
   }
   if (matched.length === 0) {
     print(JSON.stringify({found: false}));

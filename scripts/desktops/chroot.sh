@@ -168,10 +168,13 @@ chroot_build_and_test() {  # chroot_build_and_test ROOT DIR LOG [CMAKE-ARGUMENTS
         rm -rf "${r:?}$dir"
     fi
     mkdir -p "$r$dir" && echo "$chroot_source" >"$stamp"
+    # A run of chosen cases alone (QUILLHAVEN_DESKTOPS_ONLY) builds without the suite.
     chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        QUILLHAVEN_DESKTOPS_ONLY="${QUILLHAVEN_DESKTOPS_ONLY:-}" \
         QUILLHAVEN_DESKTOPS_JOBS="${QUILLHAVEN_DESKTOPS_JOBS:-1}" bash -c 'dir=$1; shift; rm -f "$dir/quillhaven"; cmake -S /src -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null &&
             nice cmake --build "$dir" --parallel "${QUILLHAVEN_DESKTOPS_JOBS:-1}" &&
-            cd "$dir" && ctest --output-on-failure --parallel "$QUILLHAVEN_DESKTOPS_JOBS"' bash "$dir" "$@" >"$log" 2>&1
+            { [ -n "$QUILLHAVEN_DESKTOPS_ONLY" ] ||
+              { cd "$dir" && ctest --output-on-failure --parallel "$QUILLHAVEN_DESKTOPS_JOBS"; }; }' bash "$dir" "$@" >"$log" 2>&1
 }
 
 chroot_open() {  # chroot_open NAME SHELL LABEL PACKAGES...: locks the chroot and makes it ready

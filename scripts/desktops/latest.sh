@@ -23,6 +23,7 @@ latest_session() {  # latest_session ROOT SESSION BUILD
     chroot_fresh_home "$r"
     chroot "$r" runuser -u "$chroot_user" -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
         LANG=C.UTF-8 HOME="$home" USER="$chroot_user" QUILLHAVEN_DESKTOPS_BUILD="$app_build" \
+        QUILLHAVEN_DESKTOPS_ONLY="${QUILLHAVEN_DESKTOPS_ONLY:-}" \
         QUILLHAVEN_DESKTOPS_WORK="$home/desktops" \
         /src/scripts/test-desktops --inside "$session" >"$work/sid-$session.log" 2>&1
     collect_inner_results "$work/sid-$session.log"
@@ -52,7 +53,7 @@ run_latest() {
             "$(build_outcome "$work/sid-ctest-warnings.log")"
     fi
     if [ -x "$r$app_build/quillhaven" ]; then
-        latest_session "$r" latest-gnome "$app_build"
+        [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ] || latest_session "$r" latest-gnome "$app_build"
         latest_session "$r" latest-plasma "$app_build"
     fi
     chroot_unmount "$r"

@@ -309,6 +309,137 @@ plasma_lock_screen() {  # plasma_lock_screen NAME MODE
     record "$name" "lock screen picture processed and back" "$ok" "$detail"
 }
 
+# Activities, through the activity manager as Plasma's own switcher uses it: each activity's
+# desktop gets a picture of its own colour, chosen while that activity shows. With two and
+# then three activities: switched on in the first, every desktop holds a processed copy of
+# its own picture and the screen shows one in each activity; switched off from the last, every
+# desktop has its keys back exactly. Then, while on, an activity created is processed and one
+# removed leaves no record and no picture behind.
+kamd() {  # kamd METHOD [ARG]: the activity manager's answer in $out
+    local qdbus
+    qdbus=$(command -v qdbus6 || command -v qdbus || echo /usr/lib/qt6/bin/qdbus)
+    out=$("$qdbus" org.kde.ActivityManager /ActivityManager/Activities \
+        "org.kde.ActivityManager.Activities.$1" "${@:2}" 2>&1)
+}
+# The activity's desktop on screen 0, as pstate shows the current one.
+pstate_of() {  # pstate_of ACTIVITY
+    pscript "var all = desktopsForActivity(\"$1\"), d = null;
+for (var i = 0; i < all.length; ++i) {
+  all[i].currentConfigGroup = [];
+  var s = Number(all[i].screen);
+  if (s < 0) s = Number(all[i].readConfig(\"lastScreen\", -1));
+  if (s === 0 || (s < 0 && all.length === 1)) d = all[i];
+}
+d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];
+var keys = d.configKeys.slice().sort();
+for (var k = 0; k < keys.length; ++k) print(keys[k] + \"=\" + d.readConfig(keys[k]) + \"\\n\");"
+    echo "$out"
+}
+# Whether the activity's desktop holds a processed copy of a picture of that colour.
+activity_processed() {  # activity_processed ACTIVITY R G B
+    local shown
+    shown=$(pstate_of "$1" | sed -n 's|^Image=file://||p')
+    case $shown in
+        */Quillhaven/Generated/quillhaven-*.png) near "$(pixel "$shown" 960 900)" "$2" "$3" "$4" ;;
+        *) return 1 ;;
+    esac
+}
+activity_switch() {  # activity_switch ACTIVITY
+    kamd SetCurrentActivity "$1"
+    local deadline=$((SECONDS + 10))
+    until kamd CurrentActivity; [ "$out" = "$1" ] || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.2
+    done
+    sleep 2
+}
+activity_holds_generated() {  # activity_holds_generated ACTIVITY
+    pstate_of "$1" | grep -q '^Image=file://.*/Quillhaven/Generated/quillhaven-'
+}
+no_record_for() {  # no_record_for ACTIVITY
+    ! grep -q "activity\.$1\." "$XDG_CONFIG_HOME/Quillhaven/Quillhaven.conf"
+}
+plasma_activities() {  # plasma_activities NAME MODE
+    local name=$1 mode=$2 ok=0 detail="" ids=() colours=("40 120 200" "200 60 10" "10 200 90")
+    local befores=() count i id shot conf="$XDG_CONFIG_HOME/Quillhaven/Quillhaven.conf"
+    [ -n "$app" ] || app_start
+    kamd CurrentActivity
+    ids=("$out")
+    for count in 2 3; do
+        kamd AddActivity "Quillhaven $count"
+        ids+=("$out")
+        # Each its own picture, chosen while it shows.
+        for i in "${!ids[@]}"; do
+            activity_switch "${ids[$i]}"
+            # shellcheck disable=SC2086
+            pset Image "file://$(picture "activity-$i.png" ${colours[$i]})" FillMode 2
+            befores[$i]=$(pstate)
+        done
+        activity_switch "${ids[0]}"
+        cli --enable
+        [ "$rc" = 0 ] || { ok=1; detail+="$count: enable: $out; "; }
+        for i in "${!ids[@]}"; do
+            # shellcheck disable=SC2086
+            activity_processed "${ids[$i]}" ${colours[$i]} ||
+                { ok=1; detail+="$count: activity $i holds $(pstate_of "${ids[$i]}" | tr '\n' ' '); "; }
+            if [ "$mode" = x11 ]; then
+                activity_switch "${ids[$i]}"
+                shot="$sandbox/activity-$count-$i.png"
+                import -window root "$shot" && cp "$shot" "$work/$name-activity-$count-$i.png"
+                # shellcheck disable=SC2086
+                near "$(pixel "$shot" 960 5)" 0 0 0 && near "$(pixel "$shot" 300 700)" ${colours[$i]} ||
+                    { ok=1; detail+="$count: activity $i on screen: [$(pixel "$shot" 300 700)] build/desktops/$name-activity-$count-$i.png; "; }
+            fi
+        done
+        # Off from the last one.
+        activity_switch "${ids[$((count - 1))]}"
+        cli --disable
+        [ "$rc" = 0 ] || { ok=1; detail+="$count: disable: $out; "; }
+        for i in "${!ids[@]}"; do
+            [ "$(pstate_of "${ids[$i]}")" = "${befores[$i]}" ] ||
+                { ok=1; detail+="$count: activity $i after disable: $(pstate_of "${ids[$i]}" | tr '\n' ' '); "; }
+        done
+    done
+    record "$name" "2 and 3 activities: each processed, shown, back from another" "$ok" "$detail"
+
+    # Created and removed while on. On X11 only: kwin_wayland 5.27 --virtual crashes during it.
+    [ "$mode" = x11 ] || return 0
+    ok=0 detail=""
+    activity_switch "${ids[0]}"
+    cli --enable
+    kamd AddActivity "Quillhaven new"
+    local added=$out removed_picture
+    # A new activity shows the look-and-feel's default: its processed copy is not one colour,
+    # so only its being processed is looked at, and on screen once it is visited.
+    wait_for 45 activity_holds_generated "$added" ||
+        { ok=1; detail+="new activity holds $(pstate_of "$added" | tr '\n' ' '); "; }
+    grep -q "activity\.$added\." "$conf" || { ok=1; detail+="no record for the new activity; "; }
+    activity_switch "$added"
+    shot="$sandbox/activity-new.png"
+    import -window root "$shot" && cp "$shot" "$work/$name-activity-new.png"
+    near "$(pixel "$shot" 960 5)" 0 0 0 ||
+        { ok=1; detail+="the new activity on screen has no band: build/desktops/$name-activity-new.png; "; }
+    activity_switch "${ids[0]}"
+    removed_picture=$(pstate_of "${ids[1]}" | sed -n 's|^Image=file://||p')
+    kamd RemoveActivity "${ids[1]}"
+    wait_for 45 no_record_for "${ids[1]}" ||
+        { ok=1; detail+="the removed activity's record stays; "; }
+    wait_for 15 test ! -e "$removed_picture" ||
+        { ok=1; detail+="the removed activity's picture stays: $removed_picture; "; }
+    cli --disable
+    for i in 0 2; do
+        [ "$(pstate_of "${ids[$i]}")" = "${befores[$i]}" ] ||
+            { ok=1; detail+="activity $i after disable: $(pstate_of "${ids[$i]}" | tr '\n' ' '); "; }
+    done
+    ! pstate_of "$added" | grep -q '/Quillhaven/Generated/' ||
+        { ok=1; detail+="the new activity keeps the processed picture; "; }
+    [ -z "$(find "$XDG_DATA_HOME/Quillhaven/Generated" -name 'quillhaven-*' 2>/dev/null)" ] ||
+        { ok=1; detail+="generated files left after disable; "; }
+    for id in "${ids[2]}" "$added"; do
+        kamd RemoveActivity "$id"
+    done
+    record "$name" "activity created and removed while on" "$ok" "$detail"
+}
+
 run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     local name=$1 mode=$2 version=$3 wm=${4:-}
     local started=$SECONDS
@@ -352,6 +483,15 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     wait_for 30 has_name org.kde.ActivityManager
     plasma_shell_up
     record "$name" "plasmashell up ($mode)" "$?" "$(plasmashell --version 2>/dev/null)"
+    # QUILLHAVEN_DESKTOPS_ONLY="activities lock_screen" runs only those cases.
+    if [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ]; then
+        local only
+        for only in $QUILLHAVEN_DESKTOPS_ONLY; do
+            "plasma_$only" "$name" "$mode"
+        done
+        stop_all
+        return
+    fi
     check_render_command "$name"
 
     # Stock wallpapers: a fresh desktop names no picture and shows the look-and-feel's
@@ -374,6 +514,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     [ "$mode" = x11 ] && plasma_package_choice "$name"
     plasma_dark_set "$name" "$mode"
     plasma_lock_screen "$name" "$mode"
+    plasma_activities "$name" "$mode"
     plasma_restore_live "$name" "$mode"
 
     local mine bars
