@@ -3,6 +3,7 @@
 
 #include "controller/display_rules.h"
 #include "controller/wallpaper_controller.h"
+#include "core/log.h"
 
 namespace quillhaven {
 
@@ -63,10 +64,18 @@ bool WallpaperController::retryPendingRestores(const Display& display) {
         anyPending = true;
         // A restore that could not land is tried again until it does, or until the user
         // has chosen another picture themselves.
-        if (shouldRetryRestore(surfaceFor(display, activity))) {
+        const Display surface = surfaceFor(display, activity);
+        if (shouldRetryRestore(surface)) {
             retry = true;
-        } else {
-            kept.isRestorePending = false;
+            continue;
+        }
+        // The picture they chose is their answer: the old record must never be put over it,
+        // also not by the restore of another desktop still waiting.
+        kept.isRestorePending = false;
+        if (const Outcome forgotten = saveRecord(surface, OriginalRecord{});
+            !forgotten.succeeded()) {
+            log::warning(log::Layer::controller,
+                         "An answered record not forgotten: " + forgotten.errorDescription());
         }
     }
     if (retry) {

@@ -83,7 +83,10 @@ void WallpaperController::forgetRemovedActivities(const Display& display,
         // The lock screen outlives the activity: the user's own goes back. Its desktop is
         // gone, so the rest of the restore fails, as it may.
         if (record.lockScreenPath && record.desktopSettings) {
-            services_.workspace->restoreNativeSettings(*record.desktopSettings, removed);
+            const Outcome given =
+                services_.workspace->restoreNativeSettings(*record.desktopSettings, removed);
+            log::debug(log::Layer::controller, "A removed activity's settings given back: " +
+                                                   std::string(given.succeeded() ? "all" : given.errorDescription()));
         }
         if (const Outcome saved = saveRecord(removed, OriginalRecord{}); !saved.succeeded()) {
             log::warning(log::Layer::controller,

@@ -275,6 +275,40 @@ admin_settings() {  # admin_settings [KEYFILE-TEXT LOCKS-TEXT]
     dconf update  # also marks the old database stale, so running programs read the new one
 }
 
+# GNOME's lock screen has no picture of its own: the unlock dialog draws the desktop's
+# background, blurred and dimmed. Locked with the effect on, the top of the screen is the
+# band's black and the middle the picture's colour, darker. Last, as nothing unlocks it.
+gnome_lock_screen() {  # gnome_lock_screen NAME SHELL_OK
+    local name=$1 shell_ok=$2
+    if [ "$shell_ok" = 0 ]; then
+        local own locked="$sandbox/gnome-locked.png" top middle w h tr tg tb mr mg mb lock_ok=1 lock_detail
+        own=$(picture lock-check.png 200 120 40)
+        gnome_user_setup "'file://$own'" "'file://$own'"
+        app_start
+        cli --enable
+        timeout 10 gdbus call --session --dest org.gnome.ScreenSaver \
+            --object-path /org/gnome/ScreenSaver --method org.gnome.ScreenSaver.Lock >/dev/null 2>&1
+        sleep 5
+        if gnome_screenshot "$locked"; then
+            cp "$locked" "$work/$name-locked.png"
+            read -r w h < <(identify -format '%w %h' "$locked")
+            top=$(pixel "$locked" $((w / 2)) 8)
+            middle=$(pixel "$locked" $((w / 4)) $((h * 3 / 4)))
+            read -r tr tg tb <<<"$top"
+            read -r mr mg mb <<<"$middle"
+            # Dimmed: the unlocked desktop would show the picture's own (200,120,40).
+            [ "$tr" -lt 40 ] && [ "$tg" -lt 40 ] && [ "$tb" -lt 40 ] && [ "$mr" -gt 60 ] &&
+                [ "$mr" -lt 170 ] && [ "$mr" -gt $((mb * 2)) ] && lock_ok=0
+            lock_detail="top [$top], middle [$middle]: build/desktops/$name-locked.png"
+            [ "$mr" -ge 170 ] 2>/dev/null && lock_detail="the shell did not lock: $lock_detail"
+        else
+            lock_detail="no screenshot while locked ($(gnome_shell_state))"
+        fi
+        record "$name" "lock screen draws the processed picture" "$lock_ok" "$lock_detail"
+        app_stop
+    fi
+}
+
 run_gnome() {  # run_gnome [NAME]
     local name=${1:-gnome}
     local started=$SECONDS
@@ -285,6 +319,13 @@ run_gnome() {  # run_gnome [NAME]
     export DCONF_PROFILE="$sandbox/profile"
     start_bus system DBUS_SYSTEM_BUS_ADDRESS
     start_bus session DBUS_SESSION_BUS_ADDRESS
+    # The shell builds its lock screen only beside a display manager and logind's seats.
+    gjs "$root/scripts/desktops/fake-gdm.js" >"$sandbox/fake-gdm.log" 2>&1 &
+    pids+=($!)
+    wait_for 10 dbus-send --system --print-reply --dest=org.gnome.DisplayManager \
+        /org/gnome/DisplayManager/Manager org.freedesktop.DBus.Properties.Get \
+        string:org.gnome.DisplayManager.Manager string:Version >/dev/null 2>&1
+    [ -d /run/systemd/seats ] || echo "no /run/systemd/seats: GNOME Shell will not lock" >&2
     local shell_ok=1
     if command -v gnome-shell >/dev/null; then
         XDG_SESSION_TYPE=wayland gnome-shell --headless --virtual-monitor 1920x1080 --wayland \
@@ -306,6 +347,16 @@ run_gnome() {  # run_gnome [NAME]
     version=$(gnome-shell --version 2>/dev/null)
     version=${version//[^0-9.]/}
     record "$name" "GNOME Shell ${version%%.*} headless up" "$shell_ok" "$(gnome-shell --version 2>/dev/null)"
+    # QUILLHAVEN_DESKTOPS_ONLY="lock_screen" runs only the cases named (gnome_<name>).
+    if [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ]; then
+        local only
+        for only in $QUILLHAVEN_DESKTOPS_ONLY; do
+            declare -F "gnome_$only" >/dev/null && "gnome_$only" "$name" "$shell_ok"
+        done
+        stop_all
+        unset DCONF_PROFILE
+        return
+    fi
     check_render_command "$name"
 
     local light dark
@@ -556,36 +607,7 @@ run_gnome() {  # run_gnome [NAME]
         app_stop
     fi
 
-    # GNOME's lock screen has no picture of its own: the unlock dialog draws the desktop's
-    # background, blurred and dimmed. Locked with the effect on, the top of the screen is the
-    # band's black and the middle the picture's colour, darker. Last, as nothing unlocks it.
-    if [ "$shell_ok" = 0 ]; then
-        local own locked="$sandbox/gnome-locked.png" top middle w h tr tg tb mr mg mb lock_ok=1 lock_detail
-        own=$(picture lock-check.png 200 120 40)
-        gnome_user_setup "'file://$own'" "'file://$own'"
-        app_start
-        cli --enable
-        timeout 10 gdbus call --session --dest org.gnome.ScreenSaver \
-            --object-path /org/gnome/ScreenSaver --method org.gnome.ScreenSaver.Lock >/dev/null 2>&1
-        sleep 5
-        if gnome_screenshot "$locked"; then
-            cp "$locked" "$work/$name-locked.png"
-            read -r w h < <(identify -format '%w %h' "$locked")
-            top=$(pixel "$locked" $((w / 2)) 8)
-            middle=$(pixel "$locked" $((w / 4)) $((h * 3 / 4)))
-            read -r tr tg tb <<<"$top"
-            read -r mr mg mb <<<"$middle"
-            # Dimmed: the unlocked desktop would show the picture's own (200,120,40).
-            [ "$tr" -lt 40 ] && [ "$tg" -lt 40 ] && [ "$tb" -lt 40 ] && [ "$mr" -gt 60 ] &&
-                [ "$mr" -lt 170 ] && [ "$mr" -gt $((mb * 2)) ] && lock_ok=0
-            lock_detail="top [$top], middle [$middle]: build/desktops/$name-locked.png"
-            [ "$mr" -ge 170 ] 2>/dev/null && lock_detail="the shell did not lock: $lock_detail"
-        else
-            lock_detail="no screenshot while locked ($(gnome_shell_state))"
-        fi
-        record "$name" "lock screen draws the processed picture" "$lock_ok" "$lock_detail"
-        app_stop
-    fi
+    gnome_lock_screen "$name" "$shell_ok"
 
     stop_all
     rm -rf "$admin_db" "$admin_db.d"

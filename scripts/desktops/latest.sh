@@ -52,6 +52,8 @@ run_latest() {
         record latest "build with warnings allowed, ctest" "$?" \
             "$(build_outcome "$work/sid-ctest-warnings.log")"
     fi
+    # GNOME Shell locks only where logind's seats folder exists (see fake-gdm.js).
+    mkdir -p "$r/run/systemd/seats"
     if [ -x "$r$app_build/quillhaven" ]; then
         [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ] || latest_session "$r" latest-gnome "$app_build"
         latest_session "$r" latest-plasma "$app_build"

@@ -135,6 +135,28 @@ TEST_F(Activities, CreatedRemovedAndNewlyChosenWhileOn) {
     EXPECT_TRUE(generatedFiles().empty());
 }
 
+TEST_F(Activities, ARestoreRetriedLaterNeverCoversAPictureChosenMeanwhile) {
+    create();
+    controller->setEffectEnabled(true);
+    drain();
+    desktop.workspace->failAllSets("the shell is away");
+    controller->setEffectEnabled(false);
+    ASSERT_TRUE(controller->isEnabled());
+    ASSERT_TRUE(controller->hasError());
+
+    // While the shell is away, a picture is chosen in one activity; then the shell is back.
+    const auto chosen = picturesFolder / "chosen.png";
+    writePng(chosen, 32, 20, 90, 90, 250);
+    desktop.workspace->setPicture(name("work"), Url::fileURLWithPath(chosen.string()),
+                                  userOptions());
+    desktop.workspace->failAllSets(std::nullopt);
+    poll();
+    EXPECT_FALSE(controller->isEnabled()) << controller->statusMessage();
+    expectOriginal("home");
+    EXPECT_EQ(shown("work")->path(), chosen.string());
+    EXPECT_FALSE(recordedPath("work"));
+}
+
 TEST_F(Activities, AnEarlierRecordBelongsToTheActivityShowing) {
     // A record kept before activities were told apart, over the processed picture of then.
     create();
