@@ -275,6 +275,10 @@ admin_settings() {  # admin_settings [KEYFILE-TEXT LOCKS-TEXT]
     dconf update  # also marks the old database stale, so running programs read the new one
 }
 
+gnome_user_activity() {  # moves the pointer a little, as a user coming back does
+    timeout 20 gjs "$root/scripts/desktops/nudge-pointer.js" >>"$sandbox/remote.log" 2>&1
+}
+
 # GNOME's lock screen has no picture of its own: the unlock dialog draws the desktop's
 # background, blurred and dimmed. Locked with the effect on, the top of the screen is the
 # band's black and the middle the picture's colour, darker. Last, as nothing unlocks it.
@@ -289,6 +293,10 @@ gnome_lock_screen() {  # gnome_lock_screen NAME SHELL_OK
         timeout 10 gdbus call --session --dest org.gnome.ScreenSaver \
             --object-path /org/gnome/ScreenSaver --method org.gnome.ScreenSaver.Lock >/dev/null 2>&1
         sleep 5
+        # Locking blanks the screen; the lock screen shows once the user moves the pointer,
+        # here through mutter's remote-desktop input.
+        gnome_user_activity
+        sleep 3
         if gnome_screenshot "$locked"; then
             cp "$locked" "$work/$name-locked.png"
             read -r w h < <(identify -format '%w %h' "$locked")

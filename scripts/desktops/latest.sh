@@ -55,7 +55,7 @@ run_latest() {
     # GNOME Shell locks only where logind's seats folder exists (see fake-gdm.js).
     mkdir -p "$r/run/systemd/seats"
     if [ -x "$r$app_build/quillhaven" ]; then
-        [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ] || latest_session "$r" latest-gnome "$app_build"
+        latest_session "$r" latest-gnome "$app_build"
         latest_session "$r" latest-plasma "$app_build"
     fi
     chroot_unmount "$r"

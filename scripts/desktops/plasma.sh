@@ -487,7 +487,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     if [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ]; then
         local only
         for only in $QUILLHAVEN_DESKTOPS_ONLY; do
-            "plasma_$only" "$name" "$mode"
+            declare -F "plasma_$only" >/dev/null && "plasma_$only" "$name" "$mode"
         done
         stop_all
         return
