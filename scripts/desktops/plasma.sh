@@ -268,6 +268,7 @@ plasma_dark_set() {  # plasma_dark_set NAME MODE
 # back byte for byte.
 plasma_lock_screen() {  # plasma_lock_screen NAME MODE
     local name=$1 mode=$2 rc_file="$XDG_CONFIG_HOME/kscreenlockerrc" ok=0 detail="" before lock desk
+    [ -n "$app" ] || app_start
     lock=$(picture lock.png 90 60 160)
     desk=$(picture desk.png 40 120 200)
     printf '[Daemon]\nTimeout=10\n\n[Greeter][Wallpaper][org.kde.image][General]\nFillMode=1\nImage=file://%s\n' \
