@@ -276,6 +276,18 @@ check_render_command() {  # check_render_command NAME
     record "$1" "quillhaven-render beside the app" "$?" "$build/quillhaven-render: ${version:-missing}"
 }
 
+# QUILLHAVEN_DESKTOPS_ONLY="activities lock_screen" runs only the cases named, each the
+# function PREFIX_<name> where the shell has one; true when it was set.
+run_only_cases() {  # run_only_cases PREFIX ARGS...
+    [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ] || return 1
+    local prefix=$1 only
+    shift
+    for only in $QUILLHAVEN_DESKTOPS_ONLY; do
+        declare -F "${prefix}_$only" >/dev/null && "${prefix}_$only" "$@"
+    done
+    return 0
+}
+
 median_worst() {  # median_worst VALUES...: "median worst"
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
         m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f %.2f", m, v[NR] }'

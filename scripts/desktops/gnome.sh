@@ -355,12 +355,7 @@ run_gnome() {  # run_gnome [NAME]
     version=$(gnome-shell --version 2>/dev/null)
     version=${version//[^0-9.]/}
     record "$name" "GNOME Shell ${version%%.*} headless up" "$shell_ok" "$(gnome-shell --version 2>/dev/null)"
-    # QUILLHAVEN_DESKTOPS_ONLY="lock_screen" runs only the cases named (gnome_<name>).
-    if [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ]; then
-        local only
-        for only in $QUILLHAVEN_DESKTOPS_ONLY; do
-            declare -F "gnome_$only" >/dev/null && "gnome_$only" "$name" "$shell_ok"
-        done
+    if run_only_cases gnome "$name" "$shell_ok"; then
         stop_all
         unset DCONF_PROFILE
         return

@@ -484,12 +484,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     wait_for 30 has_name org.kde.ActivityManager
     plasma_shell_up
     record "$name" "plasmashell up ($mode)" "$?" "$(plasmashell --version 2>/dev/null)"
-    # QUILLHAVEN_DESKTOPS_ONLY="activities lock_screen" runs only those cases.
-    if [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ]; then
-        local only
-        for only in $QUILLHAVEN_DESKTOPS_ONLY; do
-            declare -F "plasma_$only" >/dev/null && "plasma_$only" "$name" "$mode"
-        done
+    if run_only_cases plasma "$name" "$mode"; then
         stop_all
         return
     fi
