@@ -275,6 +275,43 @@ admin_settings() {  # admin_settings [KEYFILE-TEXT LOCKS-TEXT]
     dconf update  # also marks the old database stale, so running programs read the new one
 }
 
+# Fedora 44's own pair, laid out as f44-backgrounds installs it (tests/fixtures/fedora-44),
+# copied into the user's data folder since the system's is not the suite's to write: each key
+# gets a processed copy of its own picture, the light one shows with the band, and both keys
+# come back exactly.
+gnome_fedora() {  # gnome_fedora NAME SHELL-OK
+    local name=$1 shell_ok=$2 ok=0 detail="" folder="$XDG_DATA_HOME/backgrounds/f44/default"
+    local before variant key reference generated light_generated="" shot="$sandbox/fedora.png"
+    mkdir -p "$folder" && cp "$root/tests/fixtures/fedora-44/usr/share/backgrounds/f44/default/"*.jxl "$folder/"
+    [ -n "$app" ] || app_start
+    gnome_user_setup "'file://$folder/f44-01-day.jxl'" "'file://$folder/f44-01-night.jxl'"
+    before=$(gdump)
+    cli --enable
+    [ "$rc" = 0 ] || { ok=1; detail+="enable: $out; "; }
+    for variant in day night; do
+        key=picture-uri
+        [ "$variant" = night ] && key=picture-uri-dark
+        reference="$folder/f44-01-$variant.jxl"
+        generated=$(gget "$key" | sed "s/^'file:\/\///; s/'$//")
+        case $generated in
+            */Quillhaven/Generated/quillhaven-*)
+                detail+="$variant: $(jpeg_xl_likeness "$reference" "$generated"); " ||
+                    ok=1
+                [ "$variant" = day ] && light_generated=$generated ;;
+            *) ok=1 detail+="$key holds $generated; " ;;
+        esac
+    done
+    if [ "$shell_ok" = 0 ] && [ -n "$light_generated" ]; then
+        gnome_screen_until "$shot" check_band_shown "$light_generated"
+        cp "$shot" "$work/$name-fedora.png" 2>/dev/null
+        check_band_shown "$shot" "$light_generated" ||
+            { ok=1; detail+="not on screen: build/desktops/$name-fedora.png; "; }
+    fi
+    cli --disable
+    [ "$rc" = 0 ] && [ "$(gdump)" = "$before" ] || { ok=1; detail+="disable: $out; "; }
+    record "$name" "Fedora 44's day and night pair processed and back" "$ok" "$detail"
+}
+
 gnome_user_activity() {  # moves the pointer a little, as a user coming back does
     timeout 20 gjs "$root/scripts/desktops/nudge-pointer.js" >>"$sandbox/remote.log" 2>&1
 }
@@ -610,6 +647,7 @@ run_gnome() {  # run_gnome [NAME]
         app_stop
     fi
 
+    gnome_fedora "$name" "$shell_ok"
     gnome_lock_screen "$name" "$shell_ok"
 
     stop_all

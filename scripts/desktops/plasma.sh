@@ -441,6 +441,52 @@ plasma_activities() {  # plasma_activities NAME MODE
     record "$name" "activity created and removed while on" "$ok" "$detail"
 }
 
+# Fedora 44's own defaults, laid out as f44-backgrounds, desktop-backgrounds and
+# plasma-lookandfeel-fedora install them (tests/fixtures/fedora-44), copied into the user's
+# data folder: a fresh desktop under Fedora's look-and-feel shows the package Fedora -> Default
+# -> F44, whose pictures are links to the JPEG XL day and night pair. With the effect on the
+# desktop holds a package of Quillhaven's own with both processed; switched off, it names no
+# picture again.
+plasma_fedora() {  # plasma_fedora NAME MODE
+    local name=$1 mode=$2 ok=0 detail="" fixture="$root/tests/fixtures/fedora-44" package before
+    mkdir -p "$XDG_DATA_HOME/plasma"
+    cp -a "$fixture/usr/share/wallpapers" "$fixture/usr/share/backgrounds" "$XDG_DATA_HOME/"
+    cp -a "$fixture/usr/share/plasma/look-and-feel" "$XDG_DATA_HOME/plasma/"
+    cp "$XDG_CONFIG_HOME/kdeglobals" "$sandbox/kdeglobals.before" 2>/dev/null
+    printf '[KDE]\nLookAndFeelPackage=org.fedoraproject.fedora.desktop\n' >>"$XDG_CONFIG_HOME/kdeglobals"
+    plasma_restart_shell
+    [ -n "$app" ] || app_start
+    pset Image ""
+    sleep 2
+    before=$(pstate)
+    cli --enable
+    package=$(pimage | sed 's|^file://||')
+    case $package in
+        */Quillhaven/Generated/quillhaven-*.wallpaper/)
+            [ -n "$(ls "$package/contents/images" 2>/dev/null)" ] &&
+                [ -n "$(ls "$package/contents/images_dark" 2>/dev/null)" ] ||
+                { ok=1; detail+="our package lacks a set; "; } ;;
+        *) ok=1 detail+="enable ($out): Image=$package; " ;;
+    esac
+    if [ "$ok" = 0 ] && [ "$mode" = x11 ]; then
+        sleep 3
+        local shot="$sandbox/fedora.png"
+        import -window root "$shot" && cp "$shot" "$work/$name-fedora.png"
+        near "$(pixel "$shot" 960 5)" 0 0 0 && ! near "$(pixel "$shot" 960 700)" 0 0 0 ||
+            { ok=1; detail+="no band over a picture on screen: build/desktops/$name-fedora.png; "; }
+    fi
+    cli --disable
+    [ "$rc" = 0 ] && [ "$(pstate)" = "$before" ] ||
+        { ok=1; detail+="disable ($out): $(pstate | tr '\n' ' '); "; }
+    if [ -f "$sandbox/kdeglobals.before" ]; then
+        cp "$sandbox/kdeglobals.before" "$XDG_CONFIG_HOME/kdeglobals"
+    else
+        rm -f "$XDG_CONFIG_HOME/kdeglobals"
+    fi
+    plasma_restart_shell
+    record "$name" "Fedora 44's default package (F44, JPEG XL day and night) processed and back" "$ok" "$detail"
+}
+
 run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     local name=$1 mode=$2 version=$3 wm=${4:-}
     local started=$SECONDS
@@ -509,6 +555,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     record "$name" "stock wallpaper (no Image, Next) processed and back" "$stock_fail" "$stock_detail"
     [ "$mode" = x11 ] && plasma_package_choice "$name"
     plasma_dark_set "$name" "$mode"
+    plasma_fedora "$name" "$mode"
     plasma_lock_screen "$name" "$mode"
     plasma_activities "$name" "$mode"
     plasma_restore_live "$name" "$mode"
