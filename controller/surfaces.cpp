@@ -32,7 +32,7 @@ std::vector<Display> WallpaperController::surfacesOf(const Display& display) {
         // which (its activity service is away), and a guess could put one activity's
         // record over another's. Nothing is done until it can tell again.
         if (!defaults.recordedActivities().empty()) {
-            log::warning(log::Layer::controller, "Activities recorded but none listed; waiting");
+            log::debug(log::Layer::controller, "Activities recorded but none listed; waiting");
             return {};
         }
         return {display};

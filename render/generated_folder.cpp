@@ -213,14 +213,27 @@ void WallpaperProcessor::removeOldGeneratedWallpapers(const std::vector<Url>& ke
         return std::any_of(keeping.begin(), keeping.end(),
                            [&](const Url& url) { return entry.isSameLocation(url); });
     };
+    // A picture read from inside a package (as a desktop shows it, named by the package)
+    // keeps the package, and with it its light picture.
+    const auto keptInside = [&](const std::string& package) {
+        const std::string prefix = outputDirectory_.appendingPathComponent(package).path() + '/';
+        return std::any_of(keeping.begin(), keeping.end(), [&](const Url& url) {
+            return url.isFileURL() && url.path().starts_with(prefix);
+        });
+    };
+    std::vector<std::string> lightsOfKeptPackages;
     // A package goes with its light picture.
     for (const std::string& package : packages) {
-        if (!kept(*lightPictureOfPackage(package))) {
+        const std::string light = *lightPictureOfPackage(package);
+        if (keptInside(package)) {
+            lightsOfKeptPackages.push_back(light);
+        } else if (!kept(light)) {
             removeOwnPackage(folder, package);
         }
     }
     for (const std::string& name : names) {
-        if (kept(name)) {
+        if (kept(name) || std::find(lightsOfKeptPackages.begin(), lightsOfKeptPackages.end(),
+                                    name) != lightsOfKeptPackages.end()) {
             continue;
         }
         struct stat status {};

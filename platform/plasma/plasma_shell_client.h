@@ -37,6 +37,9 @@ public:
     // not answer in time as noAnswerError.
     ScriptResult evaluate(const QString& script) const;
 
+    // The bus the shell is reached on; the activity manager is there too.
+    QDBusConnection connection() const { return connection_; }
+
 private:
     QDBusConnection connection_;
     // When the last unanswered call gave up; shared by the copies of one client.

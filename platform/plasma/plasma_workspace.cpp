@@ -46,6 +46,7 @@ PlasmaWorkspace::PlasmaWorkspace(PlasmaShellClient shell, ScreenNumbering number
                                  std::string appletsConfigPath, PackageFolders packages,
                                  std::optional<std::string> lockScreenConfig)
     : shell_(std::move(shell)),
+      activityManager_(shell_.connection()),
       numbering_(std::move(numbering)),
       appletsConfigPath_(std::move(appletsConfigPath)),
       packages_(std::move(packages)) {
@@ -108,32 +109,18 @@ std::optional<ScreenTarget> PlasmaWorkspace::target(const Display& display) cons
 }
 
 std::vector<std::string> PlasmaWorkspace::activities(const Display&) {
-    // Stamped like the readings: plasmashell saves its applets configuration and the
-    // activity manager its own list when an activity comes or goes.
-    const auto stamps = [&] {
-        std::vector<std::optional<FileStamp>> taken;
-        for (const std::string& path : {appletsConfigPath_, activitiesConfigPath_}) {
-            taken.push_back(path.empty() ? std::nullopt : fileStamp(path));
-        }
-        return taken;
-    }();
+    // Kept like the readings: the activity manager saves its list (kactivitymanagerdrc beside
+    // the applets configuration) when an activity comes or goes.
+    const std::optional<FileStamp> stamp =
+        activitiesConfigPath_.empty() ? std::nullopt : fileStamp(activitiesConfigPath_);
     const auto now = std::chrono::steady_clock::now();
-    if (keptActivities_ && !appletsConfigPath_.empty() && keptActivities_->stamps == stamps &&
+    if (keptActivities_ && !activitiesConfigPath_.empty() && keptActivities_->stamp == stamp &&
         now - keptActivities_->readAt < readingLifetime) {
         return keptActivities_->ids;
     }
-    keptActivities_.reset();
-    const ScriptResult result = shell_.evaluate(activitiesScript());
-    if (!result.succeeded()) {
-        lastReadFailure_ = result.error();
-        return {};
-    }
-    const std::optional<ActivityList> list = parseActivitiesAnswer(result.value());
-    if (!list) {
-        return {};
-    }
-    keptActivities_ = KeptActivities{list->ids, stamps, now};
-    return list->ids;
+    std::vector<std::string> ids = activityManager_.activities();
+    keptActivities_ = KeptActivities{ids, stamp, now};
+    return ids;
 }
 
 std::optional<WallpaperReading> PlasmaWorkspace::read(const Display& display) {

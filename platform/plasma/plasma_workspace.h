@@ -13,6 +13,7 @@
 
 #include "controller/desktop_services.h"
 #include "core/file_stamp.h"
+#include "platform/plasma/activity_manager_client.h"
 #include "platform/plasma/lock_screen_config.h"
 #include "platform/plasma/plasma_shell_client.h"
 #include "platform/plasma/wallpaper_package.h"
@@ -54,9 +55,9 @@ public:
                     std::string appletsConfigPath = {}, PackageFolders packages = {},
                     std::optional<std::string> lockScreenConfig = std::nullopt);
 
-    // Plasma's activities, where there are any; each keeps a desktop of its own on every
-    // screen. Kept like the readings, while neither the applets configuration nor the
-    // activity manager's list (kactivitymanagerdrc beside it) has changed.
+    // Plasma's activities, as the activity manager lists them, where there are any; each
+    // keeps a desktop of its own on every screen. Kept like the readings, while the activity
+    // manager's list (kactivitymanagerdrc beside the applets configuration) is unchanged.
     std::vector<std::string> activities(const Display& display) override;
     std::optional<Url> desktopImageURL(const Display& display) override;
     // The picture a package's dark set shows, where the Image names a package that has one.
@@ -97,7 +98,7 @@ private:
 
     struct KeptActivities {
         std::vector<std::string> ids;
-        std::vector<std::optional<FileStamp>> stamps;
+        std::optional<FileStamp> stamp;
         std::chrono::steady_clock::time_point readAt;
     };
 
@@ -116,6 +117,7 @@ private:
     Outcome write(const WallpaperWrite& values, const Display& display);
 
     PlasmaShellClient shell_;
+    ActivityManagerClient activityManager_;
     ScreenNumbering numbering_;
     std::string appletsConfigPath_;
     PackageFolders packages_;

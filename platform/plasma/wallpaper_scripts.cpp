@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-#include <algorithm>
 #include <cstdio>
 
 namespace quillhaven::plasma {
@@ -92,63 +91,6 @@ std::string screenDeclarations(const ScreenTarget& screen) {
     return "  var connector = " + scriptStringLiteral(screen.connector) +
            ";\n  var fallbackScreen = " + std::to_string(screen.fallbackNumber) +
            ";\n  var activity = " + scriptStringLiteral(screen.activity) + ";\n";
-}
-
-QString activitiesScript() {
-    return QStringLiteral(R"JS((function () {
-  var answer = {activities: [], current: ""};
-  if (typeof activities === "function" && typeof currentActivity === "function") {
-    var ids = activities();
-    for (var i = 0; i < ids.length; ++i) {
-      answer.activities.push(String(ids[i]));
-    }
-    answer.current = String(currentActivity());
-  }
-  print(JSON.stringify(answer));
-})();
-)JS");
-}
-
-std::optional<ActivityList> parseActivitiesAnswer(const QString& answer) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(answer.trimmed().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject() ||
-        !document.object().value(QLatin1String("activities")).isArray()) {
-        return std::nullopt;
-    }
-    const auto isId = [](const QString& id) {
-        if (id.isEmpty() || id.size() > 64) {
-            return false;
-        }
-        return std::all_of(id.begin(), id.end(), [](QChar c) {
-            return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                   (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
-        });
-    };
-    const QString current = document.object().value(QLatin1String("current")).toString();
-    std::vector<std::string> others;
-    bool currentListed = false;
-    for (const QJsonValue& value : document.object().value(QLatin1String("activities")).toArray()) {
-        const QString id = value.toString();
-        if (!isId(id)) {
-            continue;
-        }
-        if (id == current) {
-            currentListed = true;
-        } else {
-            others.push_back(id.toStdString());
-        }
-    }
-    ActivityList list;
-    if (!currentListed) {
-        return list;
-    }
-    std::sort(others.begin(), others.end());
-    others.erase(std::unique(others.begin(), others.end()), others.end());
-    list.ids.push_back(current.toStdString());
-    list.ids.insert(list.ids.end(), others.begin(), others.end());
-    return list;
 }
 
 QString readWallpaperScript(const ScreenTarget& screen) {

@@ -59,17 +59,6 @@ struct WallpaperWrite {
 // image plugin: a slideshow or another plugin is never switched away from.
 QString writeWallpaperScript(const ScreenTarget& screen, const WallpaperWrite& values);
 
-// Lists the activities: {"activities": [ids], "current": id}; an empty list from a shell
-// without them.
-QString activitiesScript();
-
-struct ActivityList {
-    std::vector<std::string> ids;  // the one showing first
-};
-// None when the answer is not the object the script prints. Ids that are not letters,
-// digits and dashes are left out, as is the whole list when the current one is not in it.
-std::optional<ActivityList> parseActivitiesAnswer(const QString& answer);
-
 struct WallpaperReading {
     bool found = false;  // a desktop exists on that screen
     QString plugin;

@@ -178,6 +178,13 @@ TEST_F(CleanupTest, ALightAndDarkPackageGoesWithItsLightPicture) {
     EXPECT_EQ(readBytes(generated / packageC / "contents" / "images" / "notes.txt"), "mine");
     EXPECT_FALSE(fs::exists(generated / packageC / "contents" / "images_dark"));
     EXPECT_EQ(readBytes(elsewhere / "contents" / "images" / "64x40.png"), "precious");
+
+    // A desktop read by a new process names the picture inside the package it shows: that
+    // keeps the package and its light picture.
+    processor.removeOldGeneratedWallpapers(
+        Url::fileURLWithPath((generated / packageB / "contents" / "images" / "64x40.png").string()));
+    EXPECT_TRUE(fs::exists(generated / ownB));
+    EXPECT_TRUE(fs::exists(generated / packageB / "contents" / "images_dark" / "64x40.png"));
 }
 
 TEST_F(CleanupTest, MissingFolderIsIgnored) {

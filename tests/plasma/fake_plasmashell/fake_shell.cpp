@@ -31,8 +31,6 @@ public:
 
     Q_INVOKABLE QJSValue desktops() { return listOf(desktops_); }
 
-    Q_INVOKABLE QJSValue activities() const { return engine_.toScriptValue(activities_.toVariantList()); }
-    Q_INVOKABLE QString currentActivity() const { return currentActivity_; }
     // As in Plasma: nothing for an activity that does not exist.
     Q_INVOKABLE QJSValue desktopsForActivity(const QString& id) {
         std::vector<FakeDesktop*> found;
@@ -152,8 +150,6 @@ QString FakeShell::evaluateScript(const QString& script) {
     // So does a state with "activities" for a shell that has them.
     if (state.value(QLatin1String("activities")).isArray()) {
         engine.evaluate(QStringLiteral(
-            "var activities = function () { return __shell.activities(); };\n"
-            "var currentActivity = function () { return __shell.currentActivity(); };\n"
             "var desktopsForActivity = function (id) {\n"
             "  return __shell.desktopsForActivity(id);\n"
             "};\n"));
@@ -174,6 +170,28 @@ QString FakeShell::evaluateScript(const QString& script) {
         return {};
     }
     return api.output();
+}
+
+QStringList FakeActivityManager::ListActivities() {
+    const QJsonValue activities = loadState(statePath_).value(QLatin1String("activities"));
+    if (!activities.isArray()) {
+        sendErrorReply(QDBusError::ServiceUnknown, QStringLiteral("no activity manager"));
+        return {};
+    }
+    QStringList ids;
+    for (const QJsonValue& id : activities.toArray()) {
+        ids << id.toString();
+    }
+    return ids;
+}
+
+QString FakeActivityManager::CurrentActivity() {
+    const QJsonObject state = loadState(statePath_);
+    if (!state.value(QLatin1String("activities")).isArray()) {
+        sendErrorReply(QDBusError::ServiceUnknown, QStringLiteral("no activity manager"));
+        return {};
+    }
+    return state.value(QLatin1String("currentActivity")).toString();
 }
 
 #include "fake_shell.moc"

@@ -8,13 +8,14 @@
 // script is ever answered, as when the shell hangs. With "connectors" (connector name to
 // Plasma's screen number) the scripts can ask for a connector's screen, as in Plasma. With
 // "activities" (ids) and "currentActivity", each desktop with an "activity" belongs to that
-// one, and the scripts see Plasma's activity calls. Given an applets file, the fake saves the
+// one, and the scripts can ask for an activity's desktops. Given an applets file, the fake saves the
 // desktops' settings there after every script that changed them, as plasmashell saves its
 // applets configuration.
 
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class FakeShell : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -30,4 +31,21 @@ public slots:
 private:
     QString statePath_;
     QString appletsPath_;
+};
+
+// The activity manager's list from the same state file ("activities", "currentActivity"), as
+// kactivitymanagerd serves it; a state without activities is a session without the manager.
+class FakeActivityManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.ActivityManager.Activities")
+
+public:
+    explicit FakeActivityManager(QString statePath) : statePath_(std::move(statePath)) {}
+
+public slots:
+    QStringList ListActivities();
+    QString CurrentActivity();
+
+private:
+    QString statePath_;
 };

@@ -1,5 +1,5 @@
 // fake-plasmashell --state FILE [--applets FILE]
-// Serves org.kde.plasmashell on the session bus named by DBUS_SESSION_BUS_ADDRESS and
+// Serves org.kde.plasmashell (and org.kde.ActivityManager) on the session bus named by DBUS_SESSION_BUS_ADDRESS and
 // prints "ready" once the name is owned.
 
 #include <QCoreApplication>
@@ -27,6 +27,13 @@ int main(int argc, char** argv) {
                             QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.kde.plasmashell"))) {
         std::fprintf(stderr, "fake-plasmashell: cannot serve on the session bus\n");
+        return 1;
+    }
+    FakeActivityManager activities(arguments.at(stateIndex + 1));
+    if (!bus.registerObject(QStringLiteral("/ActivityManager/Activities"), &activities,
+                            QDBusConnection::ExportAllSlots) ||
+        !bus.registerService(QStringLiteral("org.kde.ActivityManager"))) {
+        std::fprintf(stderr, "fake-plasmashell: cannot serve the activity manager\n");
         return 1;
     }
     std::printf("ready\n");
