@@ -165,6 +165,14 @@ TEST_F(PlasmaWorkspaceTest, EachActivitysDesktopIsReadAndWrittenOnItsOwn) {
     EXPECT_FALSE(workspace_->setDesktopImageURL(Url::fileURLWithPath(processed.toStdString()),
                                                 gone, controllerOptions())
                      .succeeded());
+
+    // An activity manager that knows no activity yet answers the null id: no list at all.
+    QJsonObject starting = state();
+    starting.insert(QStringLiteral("currentActivity"), "00000000-0000-0000-0000-000000000000");
+    starting.insert(QStringLiteral("activities"),
+                    QJsonArray{"00000000-0000-0000-0000-000000000000"});
+    writeShellState(statePath_, starting);
+    EXPECT_TRUE(workspace_->activities(mainDisplay).empty());
 }
 
 TEST_F(PlasmaWorkspaceTest, ReadingsAreKeptWhileTheAppletsConfigurationIsUnchanged) {
