@@ -196,10 +196,18 @@ plasma_turned_photos() {  # plasma_turned_photos NAME PICTURE
 # under a dark scheme (plasmashell restarted, as after a login), the processed picture shows
 # the set Plasma itself shows for the user's package in that scheme. Switched off, the keys
 # are the user's again and the package is gone.
-plasma_restart_shell() {
-    app_stop
+# plasmashell saves its applets configuration 10 s after a change; stopped sooner, it starts
+# again from the settings before the change. A restore that lands just before would then be
+# undone behind the app's back (the desktop shows the processed picture again, its record
+# gone), which is a crash of the shell, not what these cases test: they let it save first.
+plasma_stop_shell() {
+    sleep 11
     kill "$pshell" 2>/dev/null
     wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+}
+plasma_restart_shell() {
+    app_stop
+    plasma_stop_shell
     plasma_shell_up
     app_start
 }
@@ -653,8 +661,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
 
     # 12. The shell away during a reprocess: our words, the effect stays on, and following
     #     goes on when the shell is back.
-    kill "$pshell"
-    wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+    plasma_stop_shell
     cli --reprocess
     local away_rc=$rc away_out=$out
     local on_while_away=1
@@ -675,8 +682,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     for restriction in plasma-desktop/scripting_console plasma/plasmashell/unlockedDesktop; do
         printf '[KDE Action Restrictions][$i]\n%s=false\n' "$restriction" \
             >"$XDG_CONFIG_HOME/kdeglobals"
-        kill "$pshell"
-        wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+        plasma_stop_shell
         plasma_shell_up
         cli --enable
         local kiosk_rc=$rc kiosk_out=$out
@@ -685,8 +691,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
             ! grep -q "ノッチを目立たなくしています" <<<"$kiosk_out"
         record "$name" "11 kiosk ${restriction##*/}: Plasma's message" "$?" \
             "enable rc $kiosk_rc: $kiosk_out"
-        kill "$pshell"
-        wait_for 10 bash -c '! pgrep -x plasmashell >/dev/null'
+        plasma_stop_shell
         plasma_shell_up
         cli --disable
     done
