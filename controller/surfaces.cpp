@@ -3,6 +3,7 @@
 // written into another's.
 
 #include <algorithm>
+#include <utility>
 
 #include "controller/wallpaper_controller.h"
 #include "core/log.h"
@@ -21,27 +22,54 @@ OriginalRecord WallpaperController::recordOf(const Display& surface) {
 
 Outcome WallpaperController::saveRecord(const Display& surface, const OriginalRecord& record,
                                         std::optional<bool> enabled) {
+    // A record saved may move the lock screen, or end a wait: the layout is made afresh.
+    surfaceLayout_.reset();
     return services_.defaults->saveOriginalRecord(record, enabled, surface.activity);
 }
 
 std::vector<Display> WallpaperController::surfacesOf(const Display& display) {
+    // Laid out again only when the activities change or a record was saved: reading the
+    // records costs a read of the preferences file each, and this runs at every check.
+    std::vector<std::string> activities = services_.workspace->activities(display);
+    if (!surfaceLayout_ || surfaceLayout_->activities != activities) {
+        surfaceLayout_ = layOutSurfaces(std::move(activities));
+        activitiesMayHaveGone_ = true;
+    }
+    if (surfaceLayout_->waiting) {
+        return {};
+    }
+    if (surfaceLayout_->activities.empty()) {
+        return {display};
+    }
+    std::vector<Display> surfaces;
+    for (const std::string& id : surfaceLayout_->activities) {
+        Display surface = surfaceFor(display, id);
+        surface.withLockScreen = id == surfaceLayout_->lockScreenOwner;
+        surfaces.push_back(surface);
+    }
+    return surfaces;
+}
+
+WallpaperController::SurfaceLayout WallpaperController::layOutSurfaces(
+    std::vector<std::string> activities) {
     PreferenceStore& defaults = *services_.defaults;
-    const std::vector<std::string> activities = services_.workspace->activities(display);
-    if (activities.empty()) {
+    SurfaceLayout layout{std::move(activities), {}, false};
+    if (layout.activities.empty()) {
         // Activities recorded but none listed now: the desktop cannot tell which desktop is
         // which (its activity service is away), and a guess could put one activity's
         // record over another's. Nothing is done until it can tell again.
-        if (!defaults.recordedActivities().empty()) {
+        layout.waiting = !defaults.recordedActivities().empty();
+        if (layout.waiting) {
             log::debug(log::Layer::controller, "Activities recorded but none listed; waiting");
-            return {};
         }
-        return {display};
+        return layout;
     }
+    const std::string& showing = layout.activities.front();
     // A record kept before activities were told apart belongs to the one showing: it moves
     // there, unless that one has a record of its own already.
     const OriginalRecord earlier = defaults.originalRecord({});
-    if (!earlier.isEmpty() && defaults.originalRecord(activities.front()).isEmpty()) {
-        if (defaults.saveOriginalRecord(earlier, std::nullopt, activities.front()).succeeded()) {
+    if (!earlier.isEmpty() && defaults.originalRecord(showing).isEmpty()) {
+        if (defaults.saveOriginalRecord(earlier, std::nullopt, showing).succeeded()) {
             if (const Outcome cleared = defaults.saveOriginalRecord(OriginalRecord{});
                 !cleared.succeeded()) {
                 log::warning(log::Layer::controller,
@@ -50,25 +78,21 @@ std::vector<Display> WallpaperController::surfacesOf(const Display& display) {
         }
     }
     // The lock screen goes with the activity whose record holds it, else with the one showing.
-    std::string lockScreenOwner = activities.front();
-    for (const std::string& id : activities) {
+    layout.lockScreenOwner = showing;
+    for (const std::string& id : layout.activities) {
         if (defaults.originalRecord(id).lockScreenPath) {
-            lockScreenOwner = id;
+            layout.lockScreenOwner = id;
             break;
         }
     }
-    std::vector<Display> surfaces;
-    for (const std::string& id : activities) {
-        Display surface = surfaceFor(display, id);
-        surface.withLockScreen = id == lockScreenOwner;
-        surfaces.push_back(surface);
-    }
-    return surfaces;
+    return layout;
 }
 
 void WallpaperController::forgetRemovedActivities(const Display& display,
                                                   const std::vector<Display>& surfaces) {
-    if (surfaces.empty() || surfaces.front().activity.empty()) {
+    // Only a new list of activities can lack one that has a record.
+    if (!std::exchange(activitiesMayHaveGone_, false) || surfaces.empty() ||
+        surfaces.front().activity.empty()) {
         return;
     }
     bool forgotten = false;

@@ -68,6 +68,14 @@ private:
     // The desktops on the display (surfaces.cpp): its own, or one per activity, the one
     // showing first. Each has its own record and its own state below.
     std::vector<Display> surfacesOf(const Display& display);
+    // Which activities there are, which holds the lock screen, and whether to wait; kept
+    // between checks (see surfacesOf).
+    struct SurfaceLayout {
+        std::vector<std::string> activities;
+        std::string lockScreenOwner;
+        bool waiting = false;  // activities recorded but none listed
+    };
+    SurfaceLayout layOutSurfaces(std::vector<std::string> activities);
     // The desktop of the activity, or the display's own for an empty id.
     static Display surfaceFor(const Display& display, const std::string& activity);
     OriginalRecord recordOf(const Display& surface);
@@ -178,6 +186,8 @@ private:
     };
     SurfaceState& stateOf(const Display& surface) { return surfaces_[surface.activity]; }
     std::map<std::string, SurfaceState> surfaces_;  // by activity
+    std::optional<SurfaceLayout> surfaceLayout_;
+    bool activitiesMayHaveGone_ = false;  // the layout changed since the last look
     // The desktops still to apply to, and whether each is forced.
     std::vector<std::pair<Display, bool>> pendingApplies_;
     std::vector<Display> roundSurfaces_;
