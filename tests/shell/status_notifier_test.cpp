@@ -6,6 +6,7 @@
 #include <string>
 #include <QDBusConnection>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QMenu>
 
 #include "shell/dbus_menu.h"
@@ -30,15 +31,18 @@ public slots:
 };
 
 // Both ends live in this thread, so a call is sent without blocking and its answer awaited
-// while the event loop runs the other end.
+// while the event loop runs the other end. The watcher posts the answer to this thread;
+// without one the loop would sleep on, not woken by an answer that arrived.
 QDBusMessage callMenu(QDBusConnection& host, const QString& service, const QString& method,
                       const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), method);
     call.setArguments(arguments);
-    QDBusPendingCall pending = host.asyncCall(call, 2000);
-    runEventLoopUntil([&] { return pending.isFinished(); }, 3000);
-    return pending.reply();
+    QDBusPendingCallWatcher watcher(host.asyncCall(call, 2000));
+    bool answered = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { answered = true; });
+    runEventLoopUntil([&] { return answered || watcher.isFinished(); }, 3000);
+    return watcher.reply();
 }
 
 TEST(StatusNotifierTest, ATrayHostThatComesLateGetsTheItemAndItsMenuWorks) {
