@@ -527,7 +527,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     "kded$version" >"$sandbox/kded.log" 2>&1 &
     pids+=($!)
     local kamd
-    for kamd in /usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd /usr/libexec/kactivitymanagerd; do
+    for kamd in /usr/lib/*/libexec/kactivitymanagerd /usr/libexec/kactivitymanagerd; do
         if [ -x "$kamd" ]; then
             "$kamd" >"$sandbox/kamd.log" 2>&1 &
             pids+=($!)
