@@ -13,6 +13,7 @@
 
 #include "render/coded_colour.h"
 #include "render/format_decoders.h"
+#include "render/hevc_decoder.h"
 #include "render/ycbcr_rows.h"
 
 namespace quillhaven {
@@ -217,6 +218,7 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
     }
     const heif_image_handle* handle = heif->primary.get();
     const QSize full = shownSize(handle);
+    useThreadedHevcDecoder();
     if (full.isEmpty() || std::int64_t{full.width()} * full.height() > maxPixels ||
         size.width() > full.width() || size.height() > full.height()) {
         return unreadable;
