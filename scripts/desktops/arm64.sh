@@ -10,7 +10,8 @@
 # finds the chroot's own arm64 headers and libraries where a native compiler would. Everything
 # else (cmake, moc, the tests, the app, dpkg, lintian) runs emulated.
 
-arm64_packages=("${chroot_build_packages[@]}" build-essential debhelper lintian file)
+# The build dependencies come from scripts/setup, which runs there too; these are the rest.
+arm64_packages=(git procps build-essential debhelper lintian file)
 arm64_host_packages=(qemu-user-static binfmt-support debootstrap "${picture_tools[@]}"
     imagemagick)
 arm64_cross=aarch64-linux-gnu
