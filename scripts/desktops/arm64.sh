@@ -15,6 +15,8 @@ arm64_packages=(git procps build-essential debhelper lintian file)
 arm64_host_packages=(qemu-user-static binfmt-support debootstrap "${picture_tools[@]}"
     imagemagick)
 arm64_cross=aarch64-linux-gnu
+arm64_cxx=/opt/cross/usr/bin/$arm64_cross-g++
+arm64_cc=/opt/cross/usr/bin/$arm64_cross-gcc
 # What the tests' programs need under qemu 7.2 (see qemu-no-pidfd.c); built in the chroot.
 arm64_preload=/build-arm64-preload/qemu-no-pidfd.so
 
@@ -26,12 +28,13 @@ arm64_binfmt() {
     grep -q '^enabled' /proc/sys/fs/binfmt_misc/qemu-aarch64
 }
 
-# Unpacks the cross compiler and the x86-64 libraries it runs on into the chroot, once. Only
-# the compiler's own folders and the x86-64 library folders are copied: nothing an arm64
-# program of the chroot could be replaced by.
+# Unpacks the cross compiler and the x86-64 libraries it runs on into the chroot, once. The
+# compiler goes under /opt/cross, since an arm64 system's own compiler has the same names in
+# /usr/bin; the libraries go where the x86-64 loader looks, folders no arm64 file is in. Its
+# C library's link script names /usr/aarch64-linux-gnu, which leads there too.
 arm64_cross_compiler() {  # arm64_cross_compiler ROOT
     local r=$1
-    chroot "$r" "$arm64_cross-g++" --version >/dev/null 2>&1 && return 0
+    chroot "$r" "$arm64_cxx" --version >/dev/null 2>&1 && return 0
     local stage names part
     stage=$(mktemp -d) || return 1
     # The compiler and everything it depends on, from this machine's own archive.
@@ -42,17 +45,15 @@ arm64_cross_compiler() {  # arm64_cross_compiler ROOT
     for part in "$stage"/*.deb; do
         dpkg-deb -x "$part" "$stage/root" || { rm -rf "$stage"; return 1; }
     done
-    (
-        cd "$stage/root" || exit 1
-        for part in usr/bin/"$arm64_cross"-* usr/lib/gcc-cross usr/libexec/gcc-cross \
-            "usr/$arm64_cross" usr/lib/x86_64-linux-gnu lib/x86_64-linux-gnu lib64; do
-            [ -e "$part" ] || [ -L "$part" ] || continue
-            cp -a --parents "$part" "$r/" || exit 1
-        done
-    )
+    local x86=usr/lib/x86_64-linux-gnu
+    mkdir -p "$r/opt/cross" "$r/$x86" &&
+        cp -a "$stage/root/usr" "$r/opt/cross/" &&
+        cp -a "$stage/root/lib/x86_64-linux-gnu/." "$stage/root/$x86/." "$r/$x86/" &&
+        cp -a "$stage/root/lib64" "$r/" &&
+        ln -sfn "/opt/cross/usr/$arm64_cross" "$r/usr/$arm64_cross"
     local ok=$?
     rm -rf "$stage"
-    [ "$ok" = 0 ] && chroot "$r" "$arm64_cross-g++" --version >/dev/null
+    [ "$ok" = 0 ] && chroot "$r" "$arm64_cxx" --version >/dev/null
 }
 
 # The chroot made and ready: Debian 12 for arm64, the project's build dependencies, the
@@ -88,10 +89,10 @@ arm64_build_and_test() {  # arm64_build_and_test LOG
     local log=$1 jobs=${QUILLHAVEN_DESKTOPS_JOBS:-$(nproc)} t0
     t0=$(date +%s.%N)
     arm64_in -- bash -c "mkdir -p ${arm64_preload%/*} &&
-        $arm64_cross-gcc -O2 -shared -fPIC -o $arm64_preload /src/scripts/desktops/qemu-no-pidfd.c -ldl &&
+        $arm64_cc -O2 -shared -fPIC -o $arm64_preload /src/scripts/desktops/qemu-no-pidfd.c -ldl &&
         rm -f /build-arm64/quillhaven &&
         cmake -S /src -B /build-arm64 -DCMAKE_BUILD_TYPE=Release -DQUILLHAVEN_WERROR=ON \
-            -DCMAKE_CXX_COMPILER=$arm64_cross-g++ >/dev/null &&
+            -DCMAKE_CXX_COMPILER=$arm64_cxx >/dev/null &&
         cmake --build /build-arm64 --parallel $jobs" >"$log" 2>&1
     local rc=$?
     timings+=("arm64 build (cross compiler, $jobs jobs)|$(seconds_since "$t0")")
@@ -153,7 +154,7 @@ arm64_compare_renders() {
 arm64_package() {  # arm64_package LOG
     local log=$1 t0 rc issues
     t0=$(date +%s.%N)
-    arm64_in CXX="$arm64_cross-g++" \
+    arm64_in CXX="$arm64_cxx" \
         DEB_BUILD_OPTIONS="parallel=${QUILLHAVEN_DESKTOPS_JOBS:-$(nproc)}" -- \
         bash -c 'cd /src && scripts/package' >"$log" 2>&1
     rc=$?
@@ -182,7 +183,7 @@ run_arm64() {
     timings+=("arm64 chroot ready|$(seconds_since "$t0")")
     arm64_build_and_test "$work/arm64-ctest.log"
     record arm64 "build with warnings as errors, ctest under qemu" "$?" \
-        "$(arm64_in -- "$arm64_cross-g++" -dumpfullversion) ($arm64_cross); $(build_outcome "$work/arm64-ctest.log")"
+        "cross g++ $(arm64_in -- "$arm64_cxx" -dumpfullversion); $(build_outcome "$work/arm64-ctest.log")"
     if [ -x "$r/build-arm64/quillhaven-render" ]; then
         "$root/scripts/build" "$build" >/dev/null && arm64_compare_renders
         record arm64 "renders equal x86's (sRGB byte for byte, others within 1/255)" "$?" \
