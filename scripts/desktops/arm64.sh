@@ -106,8 +106,8 @@ arm64_build_and_test() {  # arm64_build_and_test LOG
 }
 
 # Pictures of each format, made on this machine, rendered by both builds with the same
-# arguments. sRGB pictures must come out byte for byte the same; pictures in another colour
-# space within one level in 255 on every channel.
+# arguments. sRGB pictures must come out byte for byte the same; JPEG XL pictures and pictures
+# in another colour space within one level in 255 on every channel.
 arm64_compare_renders() {
     local dir="$work/arm64-renders" r="$chroots/bookworm-arm64" name out
     rm -rf "$dir" && mkdir -p "$dir/pictures" "$dir/x86" "$dir/arm64" "$dir/home"
@@ -136,7 +136,9 @@ arm64_compare_renders() {
             { failures+=("$name: arm64 render failed"); continue; }
         local a b
         a=$(ls "$dir/x86/$stem"/*.png) b=$(ls "$dir/arm64/$stem"/*.png)
-        if [[ $name == srgb.* ]]; then
+        # libjxl decodes in floating point on each processor's own vector unit: its sRGB
+        # pictures may differ by a level too.
+        if [[ $name == srgb.* && $name != *.jxl ]]; then
             cmp -s "$a" "$b" || failures+=("$name: not byte for byte the same")
         else
             # The largest difference on any channel, in 16-bit levels (257 is one in 255).
@@ -186,7 +188,7 @@ run_arm64() {
         "cross g++ $(arm64_in -- "$arm64_cxx" -dumpfullversion); $(build_outcome "$work/arm64-ctest.log")"
     if [ -x "$r/build-arm64/quillhaven-render" ]; then
         "$root/scripts/build" "$build" >/dev/null && arm64_compare_renders
-        record arm64 "renders equal x86's (sRGB byte for byte, others within 1/255)" "$?" \
+        record arm64 "renders equal x86's (sRGB byte for byte, else within 1/255)" "$?" \
             "$(cat "$work/arm64-renders/failures" 2>/dev/null | paste -sd';')"
     fi
     [ -n "${QUILLHAVEN_DESKTOPS_ONLY:-}" ] || arm64_package "$work/arm64-package.log"
