@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,53 @@ std::optional<std::string> encodeHeic(const std::filesystem::path& path, int wid
     heif_encoder_release(encoder);
     heif_context_free(context);
     return written.code == heif_error_Ok ? std::optional(path.string()) : std::nullopt;
+}
+
+// A HEIC of two halves stored as planes of `depth` bits, the left half `leftAlpha` opaque
+// (libheif stores the alpha as a second, grey HEVC picture). None where libheif cannot encode
+// it: no HEVC encoder, or an x265 without that depth.
+std::optional<std::string> encodeHeicPlanes(const std::filesystem::path& path, int width,
+                                            int height, QColor left, QColor right, int depth,
+                                            std::optional<int> leftAlpha) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) {
+        return std::nullopt;
+    }
+    heif_image* image = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_444, &image);
+    const int top = (1 << depth) - 1;
+    const auto fill = [&](heif_channel channel, const std::function<int(int x)>& value) {
+        heif_image_add_plane(image, channel, width, height, depth);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int v = (value(x) * top + 127) / 255;
+                if (depth > 8) {
+                    reinterpret_cast<std::uint16_t*>(plane + y * stride)[x] = static_cast<std::uint16_t>(v);
+                } else {
+                    plane[y * stride + x] = static_cast<std::uint8_t>(v);
+                }
+            }
+        }
+    };
+    const auto half = [&](int x) { return x < width / 2 ? left : right; };
+    fill(heif_channel_R, [&](int x) { return half(x).red(); });
+    fill(heif_channel_G, [&](int x) { return half(x).green(); });
+    fill(heif_channel_B, [&](int x) { return half(x).blue(); });
+    if (leftAlpha) {
+        fill(heif_channel_Alpha, [&](int x) { return x < width / 2 ? *leftAlpha : 255; });
+    }
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 95);
+    const bool encoded =
+        heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+        heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    return encoded ? std::optional(path.string()) : std::nullopt;
 }
 
 struct AvifPicture {
@@ -467,6 +515,43 @@ TEST_F(FormatDecoders, HeicComesOutUprightAndReduced) {
     const std::string whole = readBytes(temp.path() / "photo.heic");
     const auto cut = write("cut.heic", whole.substr(0, whole.size() - 64));
     EXPECT_FALSE(ImageDecoder::decodeStill(QString::fromStdString(cut.string())));
+}
+
+// HEVC is decoded by our own libde265 decoder inside libheif: its grey pictures (a HEIC's
+// alpha) and its deeper than 8-bit ones take their own paths.
+TEST_F(FormatDecoders, HeicWithTransparencyOrTenBitsKeepsItsColoursAndAlpha) {
+    const QColor reddish(200, 40, 40);
+    const QColor bluish(40, 40, 200);
+    struct Case {
+        const char* name;
+        int depth;
+        std::optional<int> leftAlpha;
+    };
+    const Case cases[] = {
+        {"8 bits, opaque", 8, std::nullopt},
+        {"8 bits, left half transparent", 8, 0},
+        {"8 bits, left half half transparent", 8, 128},
+        {"10 bits, opaque", 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto written = encodeHeicPlanes(temp.path() / "planes.heic", 64, 32, reddish,
+                                              bluish, c.depth, c.leftAlpha);
+        if (!written) {
+            std::cout << "libheif cannot encode this here: " << c.name << "\n";
+            continue;
+        }
+        const std::optional<QImage> image = ImageDecoder::decodeStill(QString::fromStdString(*written));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), QSize(64, 32));
+        const QRgb left = image->pixel(8, 16);
+        EXPECT_NEAR(qAlpha(left), c.leftAlpha.value_or(255), 8) << std::hex << left;
+        if (c.leftAlpha.value_or(255) == 255) {
+            EXPECT_TRUE(near(left, reddish)) << std::hex << left;
+        }
+        EXPECT_TRUE(near(image->pixel(56, 16), bluish)) << std::hex << image->pixel(56, 16);
+        EXPECT_EQ(qAlpha(image->pixel(56, 16)), 255);
+    }
 }
 
 TEST_F(FormatDecoders, AvifShowsItsCleanApertureTurnedAndMirroredAsTheFileSays) {
