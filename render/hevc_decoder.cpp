@@ -1,9 +1,12 @@
 #include "render/hevc_decoder.h"
 
-#ifdef QUILLHAVEN_HAVE_LIBDE265
+#include <libheif/heif.h>
+
+// libheif 1.16 and later load their decoders as plugins of their own, and HEIC no longer
+// decoded with ours in place (Debian sid's 1.23): there libheif's own decoder stays.
+#if defined(QUILLHAVEN_HAVE_LIBDE265) && LIBHEIF_NUMERIC_VERSION < ((1 << 24) | (16 << 16))
 
 #include <libde265/de265.h>
-#include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
 
 #include <algorithm>
