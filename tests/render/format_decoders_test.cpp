@@ -157,47 +157,12 @@ std::string encodeWebp(int width, int height, const std::function<QColor(int, in
 
 // A HEIC of two halves, left and right, turned by `orientation` when shown; none when
 // libheif has no HEVC encoder here. Lossy: pixels are compared with a tolerance.
-std::optional<std::string> encodeHeic(const std::filesystem::path& path, int width, int height,
-                                      QColor left, QColor right,
-                                      heif_orientation orientation = heif_orientation_normal) {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC)) {
-        return std::nullopt;
-    }
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
-    heif_encoder_set_lossy_quality(encoder, 95);
-    heif_image* image = nullptr;
-    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const QColor c = x < width / 2 ? left : right;
-            std::uint8_t* p = plane + y * stride + x * 3;
-            p[0] = static_cast<std::uint8_t>(c.red());
-            p[1] = static_cast<std::uint8_t>(c.green());
-            p[2] = static_cast<std::uint8_t>(c.blue());
-        }
-    }
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    options->image_orientation = orientation;
-    heif_context_encode_image(context, image, encoder, options, nullptr);
-    const heif_error written = heif_context_write_to_file(context, path.c_str());
-    heif_encoding_options_free(options);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-    return written.code == heif_error_Ok ? std::optional(path.string()) : std::nullopt;
-}
-
 // A HEIC of two halves stored as planes of `depth` bits, the left half `leftAlpha` opaque
-// (libheif stores the alpha as a second, grey HEVC picture). None where libheif cannot encode
-// it: no HEVC encoder, or an x265 without that depth.
-std::optional<std::string> encodeHeicPlanes(const std::filesystem::path& path, int width,
-                                            int height, QColor left, QColor right, int depth,
-                                            std::optional<int> leftAlpha) {
+// (libheif stores the alpha as a second, grey HEVC picture), turned as `orientation` says.
+// None where libheif cannot encode it: no HEVC encoder, or an x265 without that depth.
+std::optional<std::string> encodeHeic(const std::filesystem::path& path, int width, int height,
+                                      QColor left, QColor right, heif_orientation orientation,
+                                      int depth = 8, std::optional<int> leftAlpha = {}) {
     if (!heif_have_encoder_for_format(heif_compression_HEVC)) {
         return std::nullopt;
     }
@@ -230,9 +195,12 @@ std::optional<std::string> encodeHeicPlanes(const std::filesystem::path& path, i
     heif_encoder* encoder = nullptr;
     heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
     heif_encoder_set_lossy_quality(encoder, 95);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = orientation;
     const bool encoded =
-        heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+        heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok &&
         heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
+    heif_encoding_options_free(options);
     heif_image_release(image);
     heif_encoder_release(encoder);
     heif_context_free(context);
@@ -478,7 +446,9 @@ bool near(QRgb pixel, QColor expected, int tolerance = 8) {
            std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
 }
 
-TEST_F(FormatDecoders, HeicComesOutUprightAndReduced) {
+// Transparency (a grey HEVC picture of its own) and depths above 8 bits take their own paths
+// through our HEVC decoder.
+TEST_F(FormatDecoders, HeicComesOutUprightAndReducedWithItsAlphaAndDepth) {
     const QColor reddish(200, 40, 40);
     const QColor bluish(40, 40, 200);
     struct Case {
@@ -489,6 +459,8 @@ TEST_F(FormatDecoders, HeicComesOutUprightAndReduced) {
         // Where each half shows: the left one first.
         QPoint left;
         QPoint right;
+        int depth = 8;
+        std::optional<int> leftAlpha = {};
     };
     const Case cases[] = {
         {"as stored", heif_orientation_normal, std::nullopt, {64, 32}, {8, 16}, {56, 16}},
@@ -496,62 +468,43 @@ TEST_F(FormatDecoders, HeicComesOutUprightAndReduced) {
         {"turned a quarter", heif_orientation_rotate_90_cw, std::nullopt, {32, 64}, {16, 8},
          {16, 56}},
         {"halved", heif_orientation_normal, QSize(32, 16), {32, 16}, {4, 8}, {28, 8}},
+        {"left half transparent", heif_orientation_normal, std::nullopt, {64, 32}, {8, 16},
+         {56, 16}, 8, 0},
+        {"left half half transparent", heif_orientation_normal, std::nullopt, {64, 32}, {8, 16},
+         {56, 16}, 8, 128},
+        {"10 bits", heif_orientation_normal, std::nullopt, {64, 32}, {8, 16}, {56, 16}, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto written = encodeHeic(temp.path() / "photo.heic", 64, 32, reddish, bluish, c.orientation);
+        const auto written = encodeHeic(temp.path() / "photo.heic", 64, 32, reddish, bluish,
+                                        c.orientation, c.depth, c.leftAlpha);
         if (!written) {
-            GTEST_SKIP() << "libheif has no HEVC encoder here";
+            if (c.depth == 8 && !c.leftAlpha) {
+                GTEST_SKIP() << "libheif has no HEVC encoder here";
+            }
+            std::cout << "libheif cannot encode this here: " << c.name << "\n";
+            continue;
         }
         const QString path = QString::fromStdString(*written);
         EXPECT_EQ(ImageDecoder::imageCount(path), 1);
         const std::optional<QImage> image = ImageDecoder::decodeStill(path, c.cover);
         ASSERT_TRUE(image);
         ASSERT_EQ(image->size(), c.shown);
-        EXPECT_TRUE(near(image->pixel(c.left), reddish)) << std::hex << image->pixel(c.left);
-        EXPECT_TRUE(near(image->pixel(c.right), bluish)) << std::hex << image->pixel(c.right);
-    }
-    // Damaged: the header reads, the pictures do not.
-    const std::string whole = readBytes(temp.path() / "photo.heic");
-    const auto cut = write("cut.heic", whole.substr(0, whole.size() - 64));
-    EXPECT_FALSE(ImageDecoder::decodeStill(QString::fromStdString(cut.string())));
-}
-
-// HEVC is decoded by our own libde265 decoder inside libheif: its grey pictures (a HEIC's
-// alpha) and its deeper than 8-bit ones take their own paths.
-TEST_F(FormatDecoders, HeicWithTransparencyOrTenBitsKeepsItsColoursAndAlpha) {
-    const QColor reddish(200, 40, 40);
-    const QColor bluish(40, 40, 200);
-    struct Case {
-        const char* name;
-        int depth;
-        std::optional<int> leftAlpha;
-    };
-    const Case cases[] = {
-        {"8 bits, opaque", 8, std::nullopt},
-        {"8 bits, left half transparent", 8, 0},
-        {"8 bits, left half half transparent", 8, 128},
-        {"10 bits, opaque", 10, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto written = encodeHeicPlanes(temp.path() / "planes.heic", 64, 32, reddish,
-                                              bluish, c.depth, c.leftAlpha);
-        if (!written) {
-            std::cout << "libheif cannot encode this here: " << c.name << "\n";
-            continue;
-        }
-        const std::optional<QImage> image = ImageDecoder::decodeStill(QString::fromStdString(*written));
-        ASSERT_TRUE(image);
-        ASSERT_EQ(image->size(), QSize(64, 32));
-        const QRgb left = image->pixel(8, 16);
+        const QRgb left = image->pixel(c.left);
         EXPECT_NEAR(qAlpha(left), c.leftAlpha.value_or(255), 8) << std::hex << left;
-        if (c.leftAlpha.value_or(255) == 255) {
+        if (!c.leftAlpha) {
             EXPECT_TRUE(near(left, reddish)) << std::hex << left;
         }
-        EXPECT_TRUE(near(image->pixel(56, 16), bluish)) << std::hex << image->pixel(56, 16);
-        EXPECT_EQ(qAlpha(image->pixel(56, 16)), 255);
+        EXPECT_TRUE(near(image->pixel(c.right), bluish)) << std::hex << image->pixel(c.right);
+        EXPECT_EQ(qAlpha(image->pixel(c.right)), 255);
     }
+    // Damaged: the header reads, the pictures do not.
+    const auto written = encodeHeic(temp.path() / "photo.heic", 64, 32, reddish, bluish,
+                                    heif_orientation_normal);
+    ASSERT_TRUE(written);
+    const std::string whole = readBytes(*written);
+    const auto cut = write("cut.heic", whole.substr(0, whole.size() - 64));
+    EXPECT_FALSE(ImageDecoder::decodeStill(QString::fromStdString(cut.string())));
 }
 
 TEST_F(FormatDecoders, AvifShowsItsCleanApertureTurnedAndMirroredAsTheFileSays) {
