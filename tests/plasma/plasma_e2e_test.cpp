@@ -27,6 +27,7 @@ using testing::imageDesktop;
 using testing::imageSetting;
 using testing::PrivateSessionBus;
 using testing::readShellState;
+using testing::updateShellState;
 using testing::writeShellState;
 
 constexpr int processTimeoutInMilliseconds = 10000;
@@ -137,11 +138,12 @@ protected:
         return settings.value(QString::fromLatin1(key));
     }
     void choosePicture(const QString& picture, int fillMode, const QString& color) {
-        QJsonObject state = readShellState(statePath_);
-        QJsonArray desktops = state.value("desktops").toArray();
-        desktops[0] = imageDesktop(0, QUrl::fromLocalFile(picture).toString(), fillMode, color);
-        state.insert("desktops", desktops);
-        writeShellState(statePath_, state);
+        updateShellState(statePath_, [&](QJsonObject& state) {
+            QJsonArray desktops = state.value("desktops").toArray();
+            desktops[0] =
+                imageDesktop(0, QUrl::fromLocalFile(picture).toString(), fillMode, color);
+            state.insert("desktops", desktops);
+        });
     }
 
     std::map<QString, QString> extraEnvironment_;

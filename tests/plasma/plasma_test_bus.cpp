@@ -1,5 +1,7 @@
 #include "tests/plasma/plasma_test_bus.h"
 
+#include "tests/plasma/shell_state_lock.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,6 +60,13 @@ void writeShellState(const QString& path, const QJsonObject& state) {
         file.write(QJsonDocument(state).toJson());
         file.commit();
     }
+}
+
+void updateShellState(const QString& path, const std::function<void(QJsonObject&)>& change) {
+    const ShellStateLock lock(path);
+    QJsonObject state = readShellState(path);
+    change(state);
+    writeShellState(path, state);
 }
 
 QJsonObject imageDesktop(int screen, const QString& image, int fillMode, const QString& color) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "tests/support/private_session_bus.h"
 
@@ -32,6 +33,9 @@ private:
 // The fake shell's state file.
 QJsonObject readShellState(const QString& path);
 void writeShellState(const QString& path, const QJsonObject& state);
+// Changes the state file while the fake may be running scripts, as a user changes the
+// desktop while the app watches it.
+void updateShellState(const QString& path, const std::function<void(QJsonObject&)>& change);
 
 // A desktop with the image plugin and the given settings, as Plasma keeps them (text).
 QJsonObject imageDesktop(int screen, const QString& image, int fillMode, const QString& color);

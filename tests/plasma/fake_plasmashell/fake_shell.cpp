@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/plasma/fake_plasmashell/fake_containment.h"
+#include "tests/plasma/shell_state_lock.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ bool saveApplets(const QString& path, const QJsonArray& desktops) {
 }  // namespace
 
 QString FakeShell::evaluateScript(const QString& script) {
+    const quillhaven::testing::ShellStateLock lock(statePath_);
     QJsonObject state = loadState(statePath_);
     state.insert(QLatin1String("calls"), state.value(QLatin1String("calls")).toInt() + 1);
     state.insert(QLatin1String("lastScript"), script);
