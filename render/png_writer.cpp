@@ -30,25 +30,23 @@
 
 namespace quillhaven {
 
-namespace {
-
-constexpr int kBytesPerPixel = 4;
-// Strips of about 2 MiB keep the per-strip cost (a fresh deflate window, a flush marker)
-// negligible, bound each strip's output buffer and share the work evenly between
-// threads (the black band makes the top strip cheap); images smaller than one strip are
-// compressed on the calling thread alone.
-constexpr std::size_t kStripBytes = std::size_t{2} << 20;
-constexpr unsigned kMaxThreads = 8;
-
-struct Strip {
-    int firstRow = 0;
-    int endRow = 0;
+// One strip of rows and its compressed form. (Outside the unnamed namespace, since the
+// writer's state holds a batch of them.)
+struct PngStrip {
+    QImage rows;
     std::unique_ptr<unsigned char[]> data;
     std::size_t size = 0;
     uLong adler = 1;
     uLong rawLength = 0;
     bool ok = false;
 };
+
+namespace {
+
+constexpr int kBytesPerPixel = 4;
+constexpr std::size_t kStripBytes = std::size_t{2} << 20;
+constexpr unsigned kMaxThreads = 8;
+
 
 // PNG's Sub filter on one RGBA row: each byte minus the byte of the pixel to its left.
 void filterSub(const unsigned char* row, std::size_t rowBytes, unsigned char* out) {
@@ -83,19 +81,18 @@ void filterSubRgb32(const unsigned char* row, std::size_t rowBytes, unsigned cha
 // Filters the strip's rows and deflates them into a raw deflate fragment. The last strip
 // finishes the stream; the others end on a sync point so that the next fragment can
 // follow directly.
-void compressStrip(const QImage& image, bool isLast, Strip& strip) {
-    const auto rowBytes = static_cast<std::size_t>(image.width()) * kBytesPerPixel;
-    const auto rows = static_cast<std::size_t>(strip.endRow - strip.firstRow);
-    const std::size_t rawLength = rows * (rowBytes + 1);
+void compressStrip(const QImage& rows, bool isLast, PngStrip& strip) {
+    const auto rowBytes = static_cast<std::size_t>(rows.width()) * kBytesPerPixel;
+    const auto count = static_cast<std::size_t>(rows.height());
+    const std::size_t rawLength = count * (rowBytes + 1);
     strip.rawLength = static_cast<uLong>(rawLength);
     std::vector<unsigned char> filtered(rawLength);
-    for (int y = strip.firstRow; y < strip.endRow; ++y) {
-        const auto row = static_cast<std::size_t>(y - strip.firstRow);
-        unsigned char* out = filtered.data() + row * (rowBytes + 1);
-        if (image.format() == QImage::Format_RGB32) {
-            filterSubRgb32(image.constScanLine(y), rowBytes, out);
+    for (int y = 0; y < rows.height(); ++y) {
+        unsigned char* out = filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
+        if (rows.format() == QImage::Format_RGB32) {
+            filterSubRgb32(rows.constScanLine(y), rowBytes, out);
         } else {
-            filterSub(image.constScanLine(y), rowBytes, out);
+            filterSub(rows.constScanLine(y), rowBytes, out);
         }
     }
     strip.adler = adler32_z(1, filtered.data(), rawLength);
@@ -107,43 +104,24 @@ void compressStrip(const QImage& image, bool isLast, Strip& strip) {
     strip.ok = strip.size > 0;
 }
 
-// Splits the image into strips and compresses them, on worker threads when there is more
-// than one strip. Returns false if any strip failed.
-bool compressImage(const QImage& image, std::vector<Strip>& strips) {
-    const int height = image.height();
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * kBytesPerPixel + 1;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = std::min(hardware, kMaxThreads);
-    const std::size_t totalBytes = rowBytes * static_cast<std::size_t>(height);
-    std::size_t stripCount = std::max<std::size_t>(1, (totalBytes + kStripBytes - 1) / kStripBytes);
-    if (stripCount > 1) {
-        // Round up to a multiple of the thread count so the workers finish together.
-        stripCount = (stripCount + threads - 1) / threads * threads;
-    }
-    stripCount = std::min<std::size_t>(stripCount, static_cast<std::size_t>(height));
-    strips.resize(stripCount);
-    for (std::size_t i = 0; i < stripCount; ++i) {
-        strips[i].firstRow = static_cast<int>(static_cast<std::size_t>(height) * i / stripCount);
-        strips[i].endRow =
-            static_cast<int>(static_cast<std::size_t>(height) * (i + 1) / stripCount);
-    }
-
+// Compresses the strips, on worker threads when there is more than one. Returns false if
+// any strip failed.
+bool compressStrips(std::vector<PngStrip>& strips, bool lastIsFinal) {
     std::atomic<std::size_t> next{0};
     // A strip that runs out of memory just fails; nothing may escape a worker thread.
     auto work = [&] {
         for (std::size_t i = next++; i < strips.size(); i = next++) {
             try {
-                compressStrip(image, i + 1 == strips.size(), strips[i]);
+                compressStrip(strips[i].rows, lastIsFinal && i + 1 == strips.size(), strips[i]);
             } catch (const std::bad_alloc&) {
                 strips[i].ok = false;
             }
         }
     };
     std::vector<std::thread> workers;
-    const std::size_t helpers = std::min<std::size_t>(threads, stripCount) - 1;
     try {
-        workers.reserve(helpers);
-        for (std::size_t i = 0; i < helpers; ++i) {
+        workers.reserve(strips.size() - 1);
+        for (std::size_t i = 1; i < strips.size(); ++i) {
             workers.emplace_back(work);
         }
     } catch (const std::exception&) {
@@ -153,7 +131,7 @@ bool compressImage(const QImage& image, std::vector<Strip>& strips) {
     for (auto& worker : workers) {
         worker.join();
     }
-    return std::all_of(strips.begin(), strips.end(), [](const Strip& s) { return s.ok; });
+    return std::all_of(strips.begin(), strips.end(), [](const PngStrip& s) { return s.ok; });
 }
 
 void writeToDevice(png_structp png, png_bytep data, std::size_t length) {
@@ -168,7 +146,7 @@ void flushDevice(png_structp) {}
 
 // libpng prints errors and warnings on stderr by default; failure is reported through the
 // return value instead, so both are silenced. The error handler must not return, hence
-// the jump back into writeChunks().
+// the jumps back into the functions below.
 void onPngError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
@@ -177,11 +155,10 @@ void onPngWarning(png_structp, png_const_charp) {}
 const png_byte kIdat[5] = "IDAT";
 const png_byte kIend[5] = "IEND";
 
-// The libpng session. A longjmp out of libpng skips destructors, so this frame holds
-// nothing that has one across setjmp; everything comes in through pointers.
-bool writeChunks(png_structp png, png_infop info, QIODevice* device, int width, int height,
-                 const QByteArray* iccProfile, const Strip* strips, std::size_t stripCount,
-                 const png_byte* zlibHeader, const png_byte* zlibTrailer) {
+// The libpng calls. A longjmp out of libpng skips destructors, so these frames hold nothing
+// that has one across setjmp; everything comes in through pointers.
+bool writeHeader(png_structp png, png_infop info, QIODevice* device, int width, int height,
+                 const QByteArray* iccProfile) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
@@ -199,22 +176,33 @@ bool writeChunks(png_structp png, png_infop info, QIODevice* device, int width, 
                      static_cast<png_uint_32>(iccProfile->size()));
     }
     png_write_info(png, info);
+    return true;
+}
 
-    // One IDAT chunk per strip (a chunk may split the zlib stream anywhere); the first
-    // carries the zlib header, the last the Adler-32 trailer.
-    for (std::size_t i = 0; i < stripCount; ++i) {
-        const bool first = i == 0;
-        const bool last = i + 1 == stripCount;
-        const std::size_t length = strips[i].size + (first ? 2 : 0) + (last ? 4 : 0);
-        png_write_chunk_start(png, kIdat, static_cast<png_uint_32>(length));
-        if (first) {
-            png_write_chunk_data(png, zlibHeader, 2);
-        }
-        png_write_chunk_data(png, strips[i].data.get(), strips[i].size);
-        if (last) {
-            png_write_chunk_data(png, zlibTrailer, 4);
-        }
-        png_write_chunk_end(png);
+// One IDAT chunk per strip (a chunk may split the zlib stream anywhere); the first carries
+// the zlib header, the last the Adler-32 trailer.
+bool writeIdat(png_structp png, const png_byte* prefix, std::size_t prefixLength,
+               const png_byte* data, std::size_t length, const png_byte* suffix,
+               std::size_t suffixLength) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_write_chunk_start(png, kIdat,
+                          static_cast<png_uint_32>(prefixLength + length + suffixLength));
+    if (prefixLength > 0) {
+        png_write_chunk_data(png, prefix, prefixLength);
+    }
+    png_write_chunk_data(png, data, length);
+    if (suffixLength > 0) {
+        png_write_chunk_data(png, suffix, suffixLength);
+    }
+    png_write_chunk_end(png);
+    return true;
+}
+
+bool writeEnd(png_structp png) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
     }
     png_write_chunk(png, kIend, nullptr, 0);
     return true;
@@ -228,37 +216,145 @@ QByteArray embeddedProfile(const QColorSpace& space) {
     return space.iccProfile();
 }
 
-bool encode(const QImage& image, QIODevice& device) {
-    std::vector<Strip> strips;
-    if (!compressImage(image, strips)) {
-        return false;
-    }
-    uLong adler = adler32(0, nullptr, 0);
-    for (const Strip& strip : strips) {
-        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawLength));
-    }
-    // A 32 KiB window, deflate, "fastest" level hint; the check bits make the pair a
-    // multiple of 31.
-    const png_byte zlibHeader[2] = {0x78, 0x01};
-    const png_byte zlibTrailer[4] = {
-        static_cast<png_byte>(adler >> 24), static_cast<png_byte>(adler >> 16),
-        static_cast<png_byte>(adler >> 8), static_cast<png_byte>(adler)};
+unsigned compressionThreads() {
+    return std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads);
+}
 
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
-    if (png == nullptr) {
+}  // namespace
+
+struct PngStripWriter::State {
+    QIODevice& device;
+    int width = 0;
+    int height = 0;
+    QByteArray profile;
+    std::vector<int> tops;  // each strip's first row, and the height at the end
+    std::size_t batchSize = 1;
+    std::vector<PngStrip> batch;
+    int received = 0;
+    bool headerWritten = false;
+    bool ok = true;
+    uLong adler = adler32(0, nullptr, 0);
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    State(QIODevice& out, int w, int h, const QColorSpace& space)
+        : device(out), width(w), height(h), profile(embeddedProfile(space)) {
+        // Strips of about 2 MiB keep the per-strip cost (a fresh deflate window, a flush
+        // marker) negligible, bound each strip's buffers and share the work evenly between
+        // threads (the black band makes the top strip cheap); images smaller than one strip
+        // are compressed on the calling thread alone.
+        const unsigned threads = compressionThreads();
+        const std::size_t rowBytes = static_cast<std::size_t>(std::max(w, 0)) * kBytesPerPixel + 1;
+        const std::size_t totalBytes = rowBytes * static_cast<std::size_t>(std::max(h, 0));
+        std::size_t count = std::max<std::size_t>(1, (totalBytes + kStripBytes - 1) / kStripBytes);
+        if (count > 1) {
+            // A multiple of the thread count, so the workers finish each batch together.
+            count = (count + threads - 1) / threads * threads;
+        }
+        count = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(h, 1)));
+        for (std::size_t i = 0; i <= count; ++i) {
+            tops.push_back(static_cast<int>(static_cast<std::size_t>(std::max(h, 0)) * i / count));
+        }
+        batchSize = std::min<std::size_t>(threads, count);
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+        info = png ? png_create_info_struct(png) : nullptr;
+        ok = w > 0 && h > 0 && info != nullptr && device.isWritable();
+    }
+    ~State() { png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr); }
+
+    int stripsReceived() const {
+        return static_cast<int>(std::upper_bound(tops.begin(), tops.end(), received) -
+                                tops.begin()) - 1;
+    }
+
+    // Compresses the strips waiting and writes them, the header first.
+    void flush() {
+        if (!ok || batch.empty()) {
+            return;
+        }
+        const bool final = received == height;
+        ok = compressStrips(batch, final) &&
+             (headerWritten || writeHeader(png, info, &device, width, height, &profile));
+        // A 32 KiB window, deflate, "fastest" level hint; the check bits make the pair a
+        // multiple of 31.
+        static const png_byte zlibHeader[2] = {0x78, 0x01};
+        for (std::size_t i = 0; ok && i < batch.size(); ++i) {
+            PngStrip& strip = batch[i];
+            adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawLength));
+            const bool last = final && i + 1 == batch.size();
+            const png_byte trailer[4] = {
+                static_cast<png_byte>(adler >> 24), static_cast<png_byte>(adler >> 16),
+                static_cast<png_byte>(adler >> 8), static_cast<png_byte>(adler)};
+            ok = writeIdat(png, headerWritten ? nullptr : zlibHeader, headerWritten ? 0 : 2,
+                           strip.data.get(), strip.size, trailer, last ? 4 : 0);
+            headerWritten = true;
+        }
+        batch.clear();
+    }
+};
+
+PngStripWriter::PngStripWriter(QIODevice& device, int width, int height,
+                               const QColorSpace& space)
+    : state_(std::make_unique<State>(device, width, height, space)) {}
+
+PngStripWriter::~PngStripWriter() = default;
+
+int PngStripWriter::stripCount() const {
+    return static_cast<int>(state_->tops.size()) - 1;
+}
+
+int PngStripWriter::stripTop(int index) const {
+    return state_->tops.at(static_cast<std::size_t>(index));
+}
+
+bool PngStripWriter::addStrip(QImage rows) {
+    State& s = *state_;
+    const int index = s.stripsReceived();
+    const bool fits = index < stripCount() && rows.width() == s.width &&
+                      rows.height() == stripTop(index + 1) - stripTop(index) &&
+                      (rows.format() == QImage::Format_RGB32 ||
+                       rows.format() == QImage::Format_RGBA8888 ||
+                       rows.format() == QImage::Format_RGBX8888);
+    if (!s.ok || !fits) {
+        s.ok = false;
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+    PngStrip strip;
+    strip.rows = std::move(rows);
+    try {
+        s.batch.push_back(std::move(strip));
+    } catch (const std::bad_alloc&) {
+        s.ok = false;
         return false;
     }
-    const QByteArray profile = embeddedProfile(image.colorSpace());
-    const bool written = writeChunks(png, info, &device, image.width(), image.height(), &profile,
-                                     strips.data(), strips.size(), zlibHeader, zlibTrailer);
-    png_destroy_write_struct(&png, &info);
-    return written;
+    s.received = stripTop(index + 1);
+    if (s.batch.size() == s.batchSize || s.received == s.height) {
+        s.flush();
+    }
+    return s.ok;
+}
+
+bool PngStripWriter::finish() {
+    State& s = *state_;
+    s.flush();
+    s.ok = s.ok && s.received == s.height && writeEnd(s.png);
+    return s.ok;
+}
+
+namespace {
+
+// The whole image, cut into the writer's strips; each strip shares the image's pixels.
+bool encode(const QImage& image, QIODevice& device) {
+    PngStripWriter writer(device, image.width(), image.height(), image.colorSpace());
+    for (int i = 0; i < writer.stripCount(); ++i) {
+        const int top = writer.stripTop(i);
+        const QImage rows(image.constScanLine(top), image.width(), writer.stripTop(i + 1) - top,
+                          image.bytesPerLine(), image.format());
+        if (!writer.addStrip(rows)) {
+            return false;
+        }
+    }
+    return writer.finish();
 }
 
 }  // namespace
