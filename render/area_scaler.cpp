@@ -33,9 +33,16 @@ void forEachSource(std::int64_t from, std::int64_t to, std::int64_t output, Visi
 }  // namespace
 
 AreaScaler::AreaScaler(int sourceWidth, int sourceHeight, QImage& destination)
-    : destination_(destination), sourceWidth_(sourceWidth), sourceHeight_(sourceHeight) {
-    const int width = destination.width();
-    const int height = destination.height();
+    : AreaScaler(sourceWidth, sourceHeight, destination.size(),
+                 {[&destination](int y) { return destination.scanLine(y); }, [](int) {}}) {}
+
+AreaScaler::AreaScaler(int sourceWidth, int sourceHeight, QSize size, RowTarget target)
+    : target_(std::move(target)),
+      height_(size.height()),
+      sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight) {
+    const int width = size.width();
+    const int height = size.height();
 
     columns_.resize(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
@@ -117,10 +124,10 @@ void AreaScaler::addRow(const std::uint8_t* row) {
             next[i] += row[i] * b;
         }
     }
-    const int height = destination_.height();
-    while (nextOutput_ < height &&
+    while (nextOutput_ < height_ &&
            lastSourceRow_[static_cast<std::size_t>(nextOutput_)] <= sourceRow_) {
-        reduceRow(current_.data(), destination_.scanLine(nextOutput_));
+        reduceRow(current_.data(), target_.row(nextOutput_));
+        target_.done(nextOutput_);
         std::swap(current_, next_);
         std::fill(next_.begin(), next_.end(), 0);
         ++nextOutput_;

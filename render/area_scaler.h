@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace quillhaven {
@@ -22,11 +23,20 @@ public:
     // std::bad_alloc (the scaler's own buffers hold two source rows).
     AreaScaler(int sourceWidth, int sourceHeight, QImage& destination);
 
+    // Where output rows go when there is no destination image: `row(y)` is written, then
+    // `done(y)` called, for y = 0, 1, ... in turn.
+    struct RowTarget {
+        std::function<std::uint8_t*(int y)> row;
+        std::function<void(int y)> done;
+    };
+    // The same, with `size` 4-byte pixels reduced into `target` row by row.
+    AreaScaler(int sourceWidth, int sourceHeight, QSize size, RowTarget target);
+
     // Takes the next source row, `sourceWidth` 4-byte pixels. Allocates nothing.
     void addRow(const std::uint8_t* row);
 
     // Whether every destination row has been written.
-    bool finished() const { return nextOutput_ == destination_.height(); }
+    bool finished() const { return nextOutput_ == height_; }
 
 private:
     struct Span {
@@ -38,7 +48,8 @@ private:
     // Reduces one row of vertical sums horizontally into 8-bit output pixels.
     void reduceRow(const std::uint32_t* sums, std::uint8_t* out) const;
 
-    QImage& destination_;
+    RowTarget target_;
+    int height_;
     int sourceWidth_;
     int sourceHeight_;
     // Horizontal: one gather span of source columns per output column.

@@ -97,14 +97,14 @@ bool allocateRgb(avifRGBImage& rgb, const avifImage* view, bool hdr, bool hasAlp
 // The shown part of the coded picture converted to RGB a band of rows at a time and
 // reduced as the bands come, so that the whole picture never exists as RGB. An HDR picture
 // is converted at 16 bits and each sample mapped to SDR in place.
-QImage reducedInBands(const avifImage* image, const QRect& shown, const QSize& target,
-                      bool hasAlpha) {
+Reduction reducedInBands(const avifImage* image, const QRect& shown, const QSize& target,
+                            bool hasAlpha, PictureRows* rows, const QColorSpace& space) {
     constexpr int bandRows = 64;  // even, as chroma subsampling wants band edges
     const HdrCurve curve = hdrCurveOf(image->transferCharacteristics);
     const std::vector<std::uint8_t> toSdr =
         curve == HdrCurve::none ? std::vector<std::uint8_t>() : hdrToSdrTable(curve, 16);
     RgbaReducer reducer(shown.width(), shown.height(), target,
-                        hasAlpha ? RgbaAlpha::premultiplied : RgbaAlpha::opaque);
+                        hasAlpha ? RgbaAlpha::premultiplied : RgbaAlpha::opaque, rows, space);
     const std::unique_ptr<avifImage, void (*)(avifImage*)> view(avifImageCreateEmpty(),
                                                                 avifImageDestroy);
     avifRGBImage rgb{};
@@ -140,10 +140,21 @@ QImage reducedInBands(const avifImage* image, const QRect& shown, const QSize& t
             reducer.addRow(row);
         }
     }
-    return reducer.finish();
+    return Reduction::of(reducer);
 }
 
-ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
+// The colour the file describes: its ICC profile, or else (and for HDR, which is mapped to
+// SDR on the way) its coded primaries and transfer.
+QColorSpace colourSpaceOf(const avifImage* image) {
+    const std::string profile(reinterpret_cast<const char*>(image->icc.data), image->icc.size);
+    if (profile.empty() || hdrCurveOf(image->transferCharacteristics) != HdrCurve::none) {
+        return codedColourSpace(image->colorPrimaries, image->transferCharacteristics);
+    }
+    return quillhaven::colourSpaceOf(profile, false);
+}
+
+ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels,
+                         PictureRows* rows) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
     const AvifDecoderPtr decoder = parse(data, maxPixels);
     if (!decoder || decoder->imageCount > 1) {
@@ -164,15 +175,20 @@ ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint
         return unreadable;
     }
     const bool hasAlpha = image->alphaPlane != nullptr;
-    QImage upright = reducedInBands(image, shown, target, hasAlpha);
-    if (upright.isNull()) {
-        return unreadable;
+    const bool mirrored = (image->transformFlags & AVIF_TRANSFORM_IMIR) != 0;
+    const QColorSpace space = colourSpaceOf(image);
+    // Rows that are turned afterwards cannot go anywhere before the whole picture is there.
+    Reduction reduced = reducedInBands(image, shown, target, hasAlpha,
+                                       turns == 0 && !mirrored ? rows : nullptr, space);
+    if (!reduced.ok || reduced.streamed) {
+        return std::move(reduced).decoded(space);
     }
+    QImage upright = std::move(reduced.image);
     if (turns != 0) {
         // 'irot' turns anticlockwise.
         upright = upright.transformed(QTransform().rotate(-90.0 * turns));
     }
-    if (image->transformFlags & AVIF_TRANSFORM_IMIR) {
+    if (mirrored) {
 #if AVIF_VERSION >= 1000000
         const bool leftRight = image->imir.axis == 1;
 #else
@@ -181,13 +197,8 @@ ReducedDecode decodeAvif(const std::vector<std::uint8_t>& data, QSize size, qint
         upright = upright.transformed(leftRight ? QTransform(-1, 0, 0, 1, 0, 0)
                                                 : QTransform(1, 0, 0, -1, 0, 0));
     }
-    const std::string profile(reinterpret_cast<const char*>(image->icc.data), image->icc.size);
-    ReducedDecode decoded = reducedPicture(std::move(upright), profile, false);
-    if (profile.empty() || hdrCurveOf(image->transferCharacteristics) != HdrCurve::none) {
-        decoded.image.setColorSpace(
-            codedColourSpace(image->colorPrimaries, image->transferCharacteristics));
-    }
-    return decoded;
+    upright.setColorSpace(space);
+    return {ReducedDecode::Outcome::decoded, std::move(upright)};
 }
 
 }  // namespace

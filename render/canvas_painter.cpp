@@ -20,6 +20,20 @@ QImage window(const QImage& image, const QRect& rect) {
     return QImage(first, rect.width(), rect.height(), image.bytesPerLine(), image.format());
 }
 
+// The part of a picture that is reduced to cover a `width` x `height` canvas, centred, in
+// whole picture pixels: for a picture that covers it without scaling, exactly the canvas.
+QRect coveredRect(QSize picture, int width, int height) {
+    const CoverRect cover = CoverRect::forImage(picture.width(), picture.height(), width, height);
+    const double sourceX = -cover.x / cover.scale;
+    const double sourceY = -cover.y / cover.scale;
+    const int w = std::clamp(static_cast<int>(std::lround(width / cover.scale)), 1, picture.width());
+    const int h =
+        std::clamp(static_cast<int>(std::lround(height / cover.scale)), 1, picture.height());
+    const int x = std::clamp(static_cast<int>(std::lround(sourceX)), 0, picture.width() - w);
+    const int y = std::clamp(static_cast<int>(std::lround(sourceY)), 0, picture.height() - h);
+    return QRect(x, y, w, h);
+}
+
 // The picture scaled to cover the canvas, and the canvas-sized part of it that shows.
 struct CoveredPicture {
     QImage pixels;
@@ -40,14 +54,11 @@ CoveredPicture coverPicture(QImage picture, int width, int height) {
     const double sourceHeight = height / cover.scale;
 
     if (cover.scale <= 1) {
-        const int w = std::clamp(static_cast<int>(std::lround(sourceWidth)), 1, picture.width());
-        const int h = std::clamp(static_cast<int>(std::lround(sourceHeight)), 1, picture.height());
-        const int x = std::clamp(static_cast<int>(std::lround(sourceX)), 0, picture.width() - w);
-        const int y = std::clamp(static_cast<int>(std::lround(sourceY)), 0, picture.height() - h);
-        if (w == width && h == height) {
-            return {std::move(picture), QRect(x, y, w, h)};
+        const QRect source = coveredRect(picture.size(), width, height);
+        if (source.size() == QSize(width, height)) {
+            return {std::move(picture), source};
         }
-        return {window(picture, QRect(x, y, w, h))
+        return {window(picture, source)
                     .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                 canvasRect};
     }
@@ -95,30 +106,6 @@ QImage canvasOver(CoveredPicture covered) {
         QImage::Format_RGB32, [](void* image) { delete static_cast<QImage*>(image); }, owner);
 }
 
-void paintFrame(QImage& canvas, const CanvasGeometry& geometry) {
-    QPainter painter(&canvas);
-    // The picture area needs at least three pixels each way to show anything inside its
-    // one-pixel outline; otherwise the outline covers all of it.
-    if (geometry.width < 3 || geometry.pictureHeight < 3) {
-        painter.fillRect(canvas.rect(), Qt::black);
-        return;
-    }
-    // Black goes everywhere outside the rounded picture area (the band and the corners) and
-    // on the outline: a one-pixel line centred 0.5 inside the area's edge, with corner
-    // radius r - 0.5. Together these cover exactly everything outside the area shrunk by
-    // one pixel with corner radius r - 1, so a single anti-aliased fill draws both.
-    const double band = static_cast<double>(geometry.bandHeight);
-    const QRectF visible(1, band + 1, static_cast<double>(geometry.width) - 2,
-                         static_cast<double>(geometry.pictureHeight) - 2);
-    const double visibleRadius = std::max(0.0, geometry.cornerRadius - 1);
-    QPainterPath black;
-    black.setFillRule(Qt::OddEvenFill);
-    black.addRect(QRectF(canvas.rect()));
-    black.addRoundedRect(visible, visibleRadius, visibleRadius);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(black, Qt::black);
-}
-
 }  // namespace
 
 QImage paintWallpaper(QImage picture, const CanvasGeometry& geometry) {
@@ -145,13 +132,54 @@ QImage paintWallpaper(QImage picture, const CanvasGeometry& geometry) {
         return {};
     }
     QImage canvas = canvasOver(std::move(covered));
-    paintFrame(canvas, geometry);
+    paintFrame(canvas, geometry, 0);
     // The values stay as the picture holds them, in its own space: a desktop that shows
     // pictures without converting them (Plasma, GNOME before 49) then shows the same colours
     // as for the original, and one that converts keeps the whole gamut. Black is black in
     // every space.
     canvas.setColorSpace(colorSpace.isValid() ? colorSpace : QColorSpace(QColorSpace::SRgb));
     return canvas;
+}
+
+std::optional<QPoint> unscaledCoverOffset(QSize size, int width, int height) {
+    if (size.isEmpty() || width < 1 || height < 1 ||
+        CoverRect::forImage(size.width(), size.height(), width, height).scale > 1) {
+        return std::nullopt;
+    }
+    const QRect source = coveredRect(size, width, height);
+    if (source.size() != QSize(width, height)) {
+        return std::nullopt;
+    }
+    return source.topLeft();
+}
+
+void paintFrame(QImage& rows, const CanvasGeometry& geometry, int top) {
+    QPainter painter(&rows);
+    const QRectF canvas(0, 0, static_cast<double>(geometry.width),
+                        static_cast<double>(geometry.height));
+    // The picture area needs at least three pixels each way to show anything inside its
+    // one-pixel outline; otherwise the outline covers all of it.
+    if (geometry.width < 3 || geometry.pictureHeight < 3) {
+        painter.fillRect(rows.rect(), Qt::black);
+        return;
+    }
+    // Drawn in the whole canvas's coordinates, moved by whole rows, so that each strip gets
+    // exactly the pixels the whole canvas would.
+    painter.translate(0, -top);
+    // Black goes everywhere outside the rounded picture area (the band and the corners) and
+    // on the outline: a one-pixel line centred 0.5 inside the area's edge, with corner
+    // radius r - 0.5. Together these cover exactly everything outside the area shrunk by
+    // one pixel with corner radius r - 1, so a single anti-aliased fill draws both.
+    const double band = static_cast<double>(geometry.bandHeight);
+    const QRectF visible(1, band + 1, static_cast<double>(geometry.width) - 2,
+                         static_cast<double>(geometry.pictureHeight) - 2);
+    const double visibleRadius = std::max(0.0, geometry.cornerRadius - 1);
+    QPainterPath black;
+    black.setFillRule(Qt::OddEvenFill);
+    black.addRect(canvas);
+    black.addRoundedRect(visible, visibleRadius, visibleRadius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(black, Qt::black);
 }
 
 }  // namespace quillhaven

@@ -39,12 +39,23 @@ const FormatDecoder* formatDecoderFor(const QByteArray& head) {
     return nullptr;
 }
 
-RgbaReducer::RgbaReducer(int width, int height, QSize size, RgbaAlpha alpha)
-    : reduced_(size, alpha != RgbaAlpha::opaque ? QImage::Format_RGBA8888_Premultiplied
-                                                 : QImage::Format_RGBX8888),
-      alpha_(alpha) {
-    if (!reduced_.isNull()) {
-        scaler_ = std::make_unique<AreaScaler>(width, height, reduced_);
+RgbaReducer::RgbaReducer(int width, int height, QSize size, RgbaAlpha alpha,
+                         PictureRows* rows, const QColorSpace& space)
+    : alpha_(alpha) {
+    if (rows && rows->begin(size, space)) {
+        streamed_ = true;
+        scaler_ = std::make_unique<AreaScaler>(
+            width, height, size,
+            AreaScaler::RowTarget{[rows](int) { return rows->nextRow(); },
+                                  [rows](int) { rows->rowDone(); }});
+    } else {
+        reduced_ = QImage(size, alpha != RgbaAlpha::opaque ? QImage::Format_RGBA8888_Premultiplied
+                                                           : QImage::Format_RGBX8888);
+        if (!reduced_.isNull()) {
+            scaler_ = std::make_unique<AreaScaler>(width, height, reduced_);
+        }
+    }
+    if (scaler_) {
         row_.resize(static_cast<std::size_t>(width) * 4);
     }
 }
@@ -67,8 +78,12 @@ void RgbaReducer::addRow(const std::uint8_t* rgba) {
     scaler_->addRow(row_.data());
 }
 
+bool RgbaReducer::complete() const {
+    return scaler_ && scaler_->finished();
+}
+
 QImage RgbaReducer::finish() {
-    if (!scaler_ || !scaler_->finished()) {
+    if (!complete() || streamed_) {
         return {};
     }
     // Converted in place: a second copy would be the largest allocation of the decode.
@@ -77,16 +92,32 @@ QImage RgbaReducer::finish() {
     return std::move(reduced_);
 }
 
-QImage reduceRgba(const std::uint8_t* pixels, std::ptrdiff_t stride, QRect area, QSize size,
-                  RgbaAlpha alpha) {
-    RgbaReducer reducer(area.width(), area.height(), size, alpha);
+Reduction Reduction::of(RgbaReducer& reducer) {
+    QImage image = reducer.finish();
+    return {reducer.complete(), reducer.streamed(), std::move(image)};
+}
+
+ReducedDecode Reduction::decoded(const QColorSpace& space) && {
+    if (!ok) {
+        return {ReducedDecode::Outcome::unreadable, {}};
+    }
+    if (streamed) {
+        return {ReducedDecode::Outcome::decoded, {}, true};
+    }
+    image.setColorSpace(space);
+    return {ReducedDecode::Outcome::decoded, std::move(image)};
+}
+
+Reduction reduceRgba(const std::uint8_t* pixels, std::ptrdiff_t stride, QRect area, QSize size,
+                     RgbaAlpha alpha, PictureRows* rows, const QColorSpace& space) {
+    RgbaReducer reducer(area.width(), area.height(), size, alpha, rows, space);
     if (reducer.null()) {
         return {};
     }
     for (int y = area.top(); y <= area.bottom(); ++y) {
         reducer.addRow(pixels + stride * y + std::ptrdiff_t{area.left()} * 4);
     }
-    return reducer.finish();
+    return Reduction::of(reducer);
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(std::FILE* file, std::int64_t maxBytes) {

@@ -130,7 +130,8 @@ Decoded decodeAs(const heif_image_handle* handle, heif_colorspace space, heif_ch
 
 // An interleaved RGBA picture, 8 bits a sample or 16 for an HDR one that `curve` maps to
 // SDR in place, reduced.
-QImage reducedFromRgb(heif_image* image, QSize full, QSize size, bool hasAlpha, HdrCurve curve) {
+Reduction reducedFromRgb(heif_image* image, QSize full, QSize size, bool hasAlpha,
+                         HdrCurve curve, PictureRows* rows, const QColorSpace& space) {
     int stride = 0;
     std::uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const bool hdr = curve != HdrCurve::none;
@@ -149,12 +150,13 @@ QImage reducedFromRgb(heif_image* image, QSize full, QSize size, bool hasAlpha, 
         }
     }
     return reduceRgba(pixels, stride, QRect(QPoint(), full), size,
-                      hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
+                      hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque, rows, space);
 }
 
 // An 8-bit Y'CbCr or grey picture reduced as its rows are turned into RGB, so that it never
-// exists as RGB at full size; null for a layout or matrix this does not take.
-QImage reducedFromPlanes(const heif_image* image, QSize full, QSize size) {
+// exists as RGB at full size; nothing for a layout or matrix this does not take.
+Reduction reducedFromPlanes(const heif_image* image, QSize full, QSize size, PictureRows* rows,
+                            const QColorSpace& colourSpace) {
     const heif_colorspace space = heif_image_get_colorspace(image);
     const heif_chroma chroma = heif_image_get_chroma_format(image);
     YCbCrPlanes planes;
@@ -198,7 +200,7 @@ QImage reducedFromPlanes(const heif_image* image, QSize full, QSize size) {
     if (!conversion) {
         return {};
     }
-    RgbaReducer reducer(full.width(), full.height(), size, RgbaAlpha::opaque);
+    RgbaReducer reducer(full.width(), full.height(), size, RgbaAlpha::opaque, rows, colourSpace);
     if (reducer.null()) {
         return {};
     }
@@ -207,10 +209,22 @@ QImage reducedFromPlanes(const heif_image* image, QSize full, QSize size) {
         conversion->convertRow(planes, y, full.width(), row.data());
         reducer.addRow(row.data());
     }
-    return reducer.finish();
+    return Reduction::of(reducer);
 }
 
-ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
+// The file's ICC profile, or else (and for HDR, which is mapped to SDR on the way) the
+// primaries and transfer it names.
+QColorSpace colourSpaceOf(const heif_image_handle* handle, const heif_image* decoded, bool hdr) {
+    const std::string profile = hdr ? std::string() : iccProfile(handle);
+    if (!profile.empty()) {
+        return quillhaven::colourSpaceOf(profile, false);
+    }
+    const CodePoints points = codePoints(handle, decoded);
+    return codedColourSpace(points.primaries, points.transfer);
+}
+
+ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels,
+                         PictureRows* rows) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
     const std::optional<HeifFile> heif = openHeif(data);
     if (!heif) {
@@ -229,16 +243,19 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
     // An opaque 8-bit picture is taken as decoded and turned into RGB row by row. The rest,
     // or one whose planes are laid out otherwise, libheif turns into RGB whole; an HDR picture
     // then comes at its full depth, mapped to SDR by the rule in coded_colour.h.
-    QImage reduced;
+    Reduction reduced;
+    QColorSpace space;
     Decoded decoded;
     if (!hasAlpha && !hdr && heif_image_handle_get_luma_bits_per_pixel(handle) == 8) {
         // 4:2:0, as cameras and phones store it; libheif hands out RGB unless asked so.
         decoded = decodeAs(handle, heif_colorspace_YCbCr, heif_chroma_420, true);
         if (decoded.image) {
-            reduced = reducedFromPlanes(decoded.image.get(), full, size);
+            space = colourSpaceOf(handle, decoded.image.get(), hdr);
+            reduced = reducedFromPlanes(decoded.image.get(), full, size, rows, space);
         }
     }
-    if (reduced.isNull() && decoded.error.code == heif_error_Ok) {
+    const bool reducedAlready = reduced.ok || reduced.streamed;
+    if (!reducedAlready && decoded.error.code == heif_error_Ok) {
         decoded.image.reset();
         decoded = decodeAs(handle, heif_colorspace_RGB,
                            hdr ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA,
@@ -253,20 +270,12 @@ ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint
         }
         return unreadable;
     }
-    const HeifImage& image = decoded.image;
-    if (reduced.isNull()) {
-        reduced = reducedFromRgb(image.get(), full, size, hasAlpha, hdr ? curve : HdrCurve::none);
+    if (!reducedAlready) {
+        space = colourSpaceOf(handle, decoded.image.get(), hdr);
+        reduced = reducedFromRgb(decoded.image.get(), full, size, hasAlpha,
+                                 hdr ? curve : HdrCurve::none, rows, space);
     }
-    if (reduced.isNull()) {
-        return unreadable;
-    }
-    const std::string profile = hdr ? std::string() : iccProfile(handle);
-    ReducedDecode picture = reducedPicture(reduced, profile, false);
-    if (profile.empty()) {
-        const CodePoints points = codePoints(handle, image.get());
-        picture.image.setColorSpace(codedColourSpace(points.primaries, points.transfer));
-    }
-    return picture;
+    return std::move(reduced).decoded(space);
 }
 
 }  // namespace

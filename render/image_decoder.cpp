@@ -159,7 +159,7 @@ std::optional<CompressedPicture> readOwnFormat(const QString& path) {
 // whole picture exists in memory before it is reduced and counts in full.
 ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QString& path,
                                       qint64 fileSize, std::optional<QSize> coverSize,
-                                      std::int64_t reservedBytes) {
+                                      std::int64_t reservedBytes, PictureRows* rows) {
     const std::string format = decoder.name;
     if (fileSize > maxCompressedBytes) {
         return refused(Kind::tooLarge, format);
@@ -190,7 +190,8 @@ ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QStrin
     }
     ReducedDecode decoded;
     try {
-        decoded = decoder.decode(*data, reduced, ImageDecoder::maxSourcePixels);
+        decoded = decoder.decode(*data, reduced, ImageDecoder::maxSourcePixels,
+                                 coverSize ? rows : nullptr);
     } catch (const std::bad_alloc&) {
         return refused(Kind::tooLarge, format);
     }
@@ -199,6 +200,9 @@ ImageDecoder::Decoded decodeOwnFormat(const FormatDecoder& decoder, const QStrin
     }
     if (decoded.outcome != ReducedDecode::Outcome::decoded) {
         return refused(Kind::damaged, format);
+    }
+    if (decoded.streamed) {
+        return {std::nullopt, ImageDecoder::Refusal::notAStillPicture, {}, true};
     }
     return {std::move(decoded.image), ImageDecoder::Refusal::notAStillPicture, {}};
 }
@@ -276,14 +280,15 @@ std::optional<QImage> ImageDecoder::decodeStill(const QString& path,
 
 ImageDecoder::Decoded ImageDecoder::decodeWithin(const QString& path,
                                                  std::optional<QSize> coverSize,
-                                                 std::int64_t reservedBytes) {
+                                                 std::int64_t reservedBytes,
+                                                 PictureRows* rows) {
     const std::unique_ptr<QFile> file = openRegularPicture(path);
     if (!file) {
         return refused(Kind::unopenable, {});
     }
     const QByteArray head = file->peek(512);
     if (const FormatDecoder* own = formatDecoderFor(head)) {
-        return decodeOwnFormat(*own, path, file->size(), coverSize, reservedBytes);
+        return decodeOwnFormat(*own, path, file->size(), coverSize, reservedBytes, rows);
     }
     QImageReader reader(file.get());
     configure(reader);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "render/picture_problem.h"
+#include "render/picture_rows.h"
 
 namespace quillhaven {
 
@@ -41,6 +42,8 @@ public:
         Refusal refusal = Refusal::notAStillPicture;
         // Why there is no image, for the user.
         PictureProblem problem;
+        // Decoded, with the rows handed to the PictureRows given instead of an image.
+        bool streamed = false;
     };
     struct Survey {
         std::optional<std::int64_t> count;
@@ -64,8 +67,10 @@ public:
     // The same, refusing with `overBudget` before any pixel is decoded when the picture's
     // pixels together with `reservedBytes` (the canvas) exceed the memory budget. A picture
     // that alone exceeds the budget is not a still picture this renderer can take.
+    // Given `rows`, a decoder that reduces the picture upright while reading hands it the
+    // rows instead of making the picture (Decoded::streamed).
     static Decoded decodeWithin(const QString& path, std::optional<QSize> coverSize,
-                                std::int64_t reservedBytes);
+                                std::int64_t reservedBytes, PictureRows* rows = nullptr);
 };
 
 }  // namespace quillhaven

@@ -94,8 +94,9 @@ HdrEncoding hdrEncoding(const JxlDecoder* decoder) {
 }
 
 // Packed RGB rows, made opaque RGBA one row at a time on their way to the reducer.
-QImage reduceRgb(const std::uint8_t* pixels, QSize full, QSize size) {
-    RgbaReducer reducer(full.width(), full.height(), size, RgbaAlpha::opaque);
+Reduction reduceRgb(const std::uint8_t* pixels, QSize full, QSize size, PictureRows* rows,
+                    const QColorSpace& space) {
+    RgbaReducer reducer(full.width(), full.height(), size, RgbaAlpha::opaque, rows, space);
     if (reducer.null()) {
         return {};
     }
@@ -107,7 +108,7 @@ QImage reduceRgb(const std::uint8_t* pixels, QSize full, QSize size) {
         }
         reducer.addRow(row.data());
     }
-    return reducer.finish();
+    return Reduction::of(reducer);
 }
 
 std::optional<PictureHeader> readJxlHeader(const std::vector<std::uint8_t>& data) {
@@ -148,7 +149,8 @@ std::optional<PictureHeader> readJxlHeader(const std::vector<std::uint8_t>& data
     }
 }
 
-ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
+ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels,
+                        PictureRows* rows) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
     JxlDecoderPtr decoder =
         decoderOver(data, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
@@ -219,27 +221,25 @@ ReducedDecode decodeJxl(const std::vector<std::uint8_t>& data, QSize size, qint6
                 return unreadable;
         }
     }
+    // libjxl's own state goes before the reduced picture is made.
+    decoder.reset();
+    runner.reset();
     std::ptrdiff_t stride = std::ptrdiff_t{full.width()} * 4;
+    QColorSpace space = colourSpaceOf(profile, false);
     if (hdr.curve != HdrCurve::none) {
         const std::vector<std::uint8_t> table = hdrToSdrTable(hdr.curve, 16);
         stride *= 2;
         for (int y = 0; y < full.height(); ++y) {
             mapRowToSdr(pixels.data() + stride * y, static_cast<std::size_t>(full.width()), table);
         }
-        profile.clear();
+        space = codedColourSpace(hdr.primaries, hdr.transfer);
     }
-    const QImage reduced = format.num_channels == 3
-                               ? reduceRgb(pixels.data(), full, size)
-                               : reduceRgba(pixels.data(), stride, QRect(QPoint(), full), size,
-                                            hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque);
-    if (reduced.isNull()) {
-        return unreadable;
-    }
-    ReducedDecode picture = reducedPicture(reduced, profile, false);
-    if (hdr.curve != HdrCurve::none) {
-        picture.image.setColorSpace(codedColourSpace(hdr.primaries, hdr.transfer));
-    }
-    return picture;
+    Reduction reduced = format.num_channels == 3
+                            ? reduceRgb(pixels.data(), full, size, rows, space)
+                            : reduceRgba(pixels.data(), stride, QRect(QPoint(), full), size,
+                                         hasAlpha ? RgbaAlpha::straight : RgbaAlpha::opaque,
+                                         rows, space);
+    return std::move(reduced).decoded(space);
 }
 
 }  // namespace

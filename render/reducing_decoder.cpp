@@ -20,11 +20,16 @@ ReducedDecode decodeRegularFile(const QString& path,
     }
 }
 
-ReducedDecode reducedPicture(QImage image, const std::string& iccProfile, bool srgb) {
+QColorSpace colourSpaceOf(const std::string& iccProfile, bool srgb) {
     if (!iccProfile.empty()) {
-        image.setColorSpace(QColorSpace::fromIccProfile(QByteArray::fromStdString(iccProfile)));
-    } else if (srgb) {
-        image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+        return QColorSpace::fromIccProfile(QByteArray::fromStdString(iccProfile));
+    }
+    return srgb ? QColorSpace(QColorSpace::SRgb) : QColorSpace();
+}
+
+ReducedDecode reducedPicture(QImage image, const std::string& iccProfile, bool srgb) {
+    if (!iccProfile.empty() || srgb) {
+        image.setColorSpace(colourSpaceOf(iccProfile, srgb));
     }
     return {ReducedDecode::Outcome::decoded, std::move(image)};
 }

@@ -3,6 +3,7 @@
 // Decoders that reduce a large PNG or JPEG to a smaller size while reading it, row by row,
 // so that the full-size picture is never held in memory. ImageDecoder dispatches to them.
 
+#include <QColorSpace>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -23,6 +24,8 @@ struct ReducedDecode {
     // Format_RGB32, or Format_ARGB32_Premultiplied when the picture has transparency,
     // with the picture's colour space (an embedded ICC profile, or sRGB when tagged so).
     QImage image;
+    // Decoded, with the rows handed to the PictureRows given instead of held in `image`.
+    bool streamed = false;
 };
 
 // ---- Shared by the two decoders ----
@@ -36,6 +39,8 @@ ReducedDecode decodeRegularFile(const QString& path,
 // A picture that finished reducing, in its colour space: an embedded ICC profile, or sRGB
 // where the file says so; untagged otherwise.
 ReducedDecode reducedPicture(QImage image, const std::string& iccProfile, bool srgb);
+// The colour space reducedPicture() gives.
+QColorSpace colourSpaceOf(const std::string& iccProfile, bool srgb);
 
 // Decodes a PNG and reduces it to `size` by area averaging as its rows arrive. `size` must
 // not exceed the picture's own on either axis. Interlaced pictures, and pictures whose only

@@ -116,16 +116,18 @@ int render(const std::vector<std::string>& arguments) {
     request.backingScaleFactor = *values[2];
     request.topInsetInPoints = *values[3];
     request.cornerRadiusInPoints = *values[4];
-    const Result<QImage, ProcessingFailure> canvas = drawWallpaper(request);
-    if (!canvas.succeeded()) {
-        report(sandbox_report::failure(canvas.error()));
-        return 0;
-    }
     QFile output;
-    if (!output.open(outputDescriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ||
-        !writeWallpaperPng(canvas.value(), output) || !output.flush()) {
-        report(sandbox_report::failure(
-            ProcessingFailure(WallpaperProcessingError::cannotWriteImage)));
+    const auto open = [&]() -> QIODevice* {
+        return output.open(outputDescriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+                   ? &output
+                   : nullptr;
+    };
+    std::optional<ProcessingFailure> failure = writeWallpaper(request, open);
+    if (!failure && !output.flush()) {
+        failure = ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
+    }
+    if (failure) {
+        report(sandbox_report::failure(*failure));
         return 0;
     }
     report(sandbox_report::written(output.pos()));

@@ -15,6 +15,7 @@
 #include "core/whole_file_save.h"
 #include "render/canvas_geometry.h"
 #include "render/canvas_painter.h"
+#include "render/canvas_stream.h"
 #include "render/image_decoder.h"
 #include "render/png_writer.h"
 #include "render/isolated_render.h"
@@ -30,38 +31,37 @@ QString toQString(const std::string& text) {
 }
 
 // Writes through a temporary file that is renamed into place only when complete, so a
-// failed write leaves nothing behind under the final name or any other.
-bool writePng(const QImage& canvas, const std::string& path) {
-    QSaveFile file(toQString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (!writeWallpaperPng(canvas, file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return commitWholeFile(file).succeeded();
-}
-
+// failed write leaves nothing behind under the final name or any other. Nothing on disk is
+// touched before the picture has been found readable.
 ProcessingResult render(const WallpaperProcessingRequest& request, const Url& outputDirectory) {
-    Result<QImage, ProcessingFailure> canvas = drawWallpaper(request);
-    if (!canvas.succeeded()) {
-        return canvas.error();
-    }
-    // Nothing on disk is touched before this point.
-    if (std::optional<ProcessingFailure> failure = prepareGeneratedFolder(outputDirectory.path())) {
-        return *failure;
-    }
     const Url output = outputDirectory.appendingPathComponent(freshWallpaperName());
-    if (!writePng(canvas.value(), output.path())) {
-        return ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
+    std::optional<QSaveFile> file;
+    std::optional<ProcessingFailure> folderFailure;
+    const auto open = [&]() -> QIODevice* {
+        folderFailure = prepareGeneratedFolder(outputDirectory.path());
+        if (folderFailure) {
+            return nullptr;
+        }
+        file.emplace(toQString(output.path()));
+        return file->open(QIODevice::WriteOnly) ? &*file : nullptr;
+    };
+    std::optional<ProcessingFailure> failure = writeWallpaper(request, open, &folderFailure);
+    if (!failure && !commitWholeFile(*file).succeeded()) {
+        failure = ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
+    }
+    if (failure) {
+        if (file) {
+            file->cancelWriting();
+        }
+        return *failure;
     }
     return output;
 }
 
-}  // namespace
-
-Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest& request) {
+// Decodes the picture and draws the wallpaper; given `rows`, a decoder may hand its rows
+// there instead, and the image is then null.
+Result<QImage, ProcessingFailure> drawThrough(const WallpaperProcessingRequest& request,
+                                              PictureRows* rows) {
     using Error = WallpaperProcessingError;
     const std::optional<CanvasGeometry> geometry = CanvasGeometry::fromRequest(request);
     if (!request.sourceURL.isFileURL()) {
@@ -74,8 +74,11 @@ Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest
         coverSize = QSize(static_cast<int>(geometry->width), static_cast<int>(geometry->height));
         canvasBytes = geometry->width * geometry->height * 4 * 2;
     }
-    ImageDecoder::Decoded decoded =
-        ImageDecoder::decodeWithin(toQString(request.sourceURL.path()), coverSize, canvasBytes);
+    ImageDecoder::Decoded decoded = ImageDecoder::decodeWithin(
+        toQString(request.sourceURL.path()), coverSize, canvasBytes, geometry ? rows : nullptr);
+    if (decoded.streamed) {
+        return QImage();
+    }
     if (!decoded.image) {
         return ProcessingFailure(decoded.refusal == ImageDecoder::Refusal::overBudget
                                      ? Error::cannotCreateCanvas
@@ -91,6 +94,52 @@ Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest
         return ProcessingFailure(Error::cannotCreateCanvas);
     }
     return canvas;
+}
+
+}  // namespace
+
+Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest& request) {
+    return drawThrough(request, nullptr);
+}
+
+std::optional<ProcessingFailure> writeWallpaper(
+    const WallpaperProcessingRequest& request, const std::function<QIODevice*()>& openOutput,
+    const std::optional<ProcessingFailure>* outputFailure) {
+    const auto cannotOpen = [&] {
+        return outputFailure && *outputFailure
+                   ? **outputFailure
+                   : ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
+    };
+    const std::optional<CanvasGeometry> geometry = CanvasGeometry::fromRequest(request);
+    std::optional<CanvasStream> stream;
+    bool opened = true;
+    if (geometry) {
+        stream.emplace(*geometry, [&]() -> QIODevice* {
+            QIODevice* device = openOutput();
+            opened = device != nullptr;
+            return device;
+        });
+    }
+    const Result<QImage, ProcessingFailure> canvas =
+        drawThrough(request, stream ? &*stream : nullptr);
+    if (!canvas.succeeded()) {
+        return canvas.error();
+    }
+    if (stream && stream->started()) {
+        if (stream->finish()) {
+            return std::nullopt;
+        }
+        return opened ? ProcessingFailure(WallpaperProcessingError::cannotWriteImage)
+                      : cannotOpen();
+    }
+    QIODevice* device = openOutput();
+    if (device == nullptr) {
+        return cannotOpen();
+    }
+    if (!writeWallpaperPng(canvas.value(), *device)) {
+        return ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
+    }
+    return std::nullopt;
 }
 
 std::string freshWallpaperName() {

@@ -79,7 +79,10 @@ std::optional<PictureHeader> readWebpHeader(const std::vector<std::uint8_t>& dat
                          info->animated};
 }
 
-ReducedDecode decodeWebp(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels) {
+// libwebp scales while it decodes, into the reduced picture itself: there are no rows to hand
+// on.
+ReducedDecode decodeWebp(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels,
+                         PictureRows*) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
     const std::optional<WebpInfo> info = inspect(data);
     if (!info || info->animated ||

@@ -19,8 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+
 #include "render/coded_colour.h"
 #include "render/image_decoder.h"
+#include "render/png_writer.h"
+#include "render/wallpaper_drawing.h"
 #include "tests/render/render_test_support.h"
 
 namespace quillhaven {
@@ -581,6 +585,88 @@ TEST_F(FormatDecoders, AvifShowsItsCleanApertureTurnedAndMirroredAsTheFileSays) 
     const std::optional<std::string> bytes = encodeAvif({3, 2, place});
     const auto cut = write("cut.avif", bytes->substr(0, bytes->size() - 4));
     EXPECT_FALSE(ImageDecoder::decodeStill(QString::fromStdString(cut.string())));
+}
+
+// Keeps the rows a decoder hands on, as a wallpaper drawn from them would get them.
+class KeptRows : public PictureRows {
+public:
+    bool begin(QSize size, const QColorSpace& space) override {
+        rows = QImage(size, QImage::Format_RGBA8888_Premultiplied);
+        rows.setColorSpace(space);
+        return true;
+    }
+    std::uint8_t* nextRow() override { return rows.scanLine(count); }
+    void rowDone() override { ++count; }
+
+    QImage rows;
+    int count = 0;
+};
+
+TEST_F(FormatDecoders, UprightPicturesHandTheirRowsOnAndMakeTheSameWallpaper) {
+    const auto shade = [](int x, int y) { return QColor(x * 2 % 256, y * 3 % 256, 90); };
+    const auto p3 = [](avifImage* i) {
+        i->colorPrimaries = AVIF_COLOR_PRIMARIES_SMPTE432;
+        i->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+    };
+    const auto turned = [p3](avifImage* i) {
+        p3(i);
+        i->transformFlags |= AVIF_TRANSFORM_IROT;
+        i->irot.angle = 1;
+    };
+    const std::optional<std::string> heicPath =
+        encodeHeic(temp.path() / "rows.heic", 90, 60, QColor(200, 40, 40), QColor(40, 40, 200),
+                   heif_orientation_normal);
+    const std::optional<std::string> heic =
+        heicPath ? std::optional(readBytes(*heicPath)) : std::nullopt;
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;
+        bool streams;
+    };
+    const Case cases[] = {
+        {"JPEG XL", encodeJxl({90, 60, false, JXL_ORIENT_IDENTITY, 1,
+                               [&](int x, int y, int) { return shade(x, y); }}),
+         true},
+        {"JPEG XL with alpha", encodeJxl({90, 60, true, JXL_ORIENT_IDENTITY, 1,
+                                          [&](int x, int y, int) {
+                                              QColor c = shade(x, y);
+                                              c.setAlpha(x < 30 ? 100 : 255);
+                                              return c;
+                                          }}),
+         true},
+        {"AVIF in Display P3", encodeAvif({90, 60, shade, p3}), true},
+        // Rows stored sideways cannot go anywhere before the picture is whole.
+        {"AVIF turned", encodeAvif({60, 90, shade, turned}), false},
+        {"HEIC", heic, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes) {
+            std::cout << "no encoder here for " << c.name << "\n";
+            continue;
+        }
+        const auto path = write("rows", *c.bytes);
+        // A 40 x 24 display at scale 1: the picture is reduced to 40 x 27 and cropped.
+        const WallpaperProcessingRequest request = makeRequest(path, 40, 24, 1, 4, 5);
+        KeptRows kept;
+        const ImageDecoder::Decoded decoded = ImageDecoder::decodeWithin(
+            QString::fromStdString(path.string()), QSize(40, 24), 0, &kept);
+        EXPECT_EQ(decoded.streamed, c.streams);
+        EXPECT_EQ(kept.count, c.streams ? 27 : 0);
+        EXPECT_EQ(decoded.image.has_value(), !c.streams);
+
+        QByteArray whole;
+        QBuffer wholeBuffer(&whole);
+        wholeBuffer.open(QIODevice::WriteOnly);
+        const Result<QImage, ProcessingFailure> canvas = drawWallpaper(request);
+        ASSERT_TRUE(canvas.succeeded());
+        ASSERT_TRUE(writeWallpaperPng(canvas.value(), wholeBuffer));
+        QByteArray streamed;
+        QBuffer streamedBuffer(&streamed);
+        streamedBuffer.open(QIODevice::WriteOnly);
+        EXPECT_FALSE(writeWallpaper(request, [&] { return &streamedBuffer; }));
+        EXPECT_EQ(streamed, whole);
+    }
 }
 
 }  // namespace
