@@ -44,7 +44,7 @@ struct PngStrip {
 namespace {
 
 constexpr int kBytesPerPixel = 4;
-constexpr std::size_t kStripBytes = std::size_t{2} << 20;
+constexpr std::size_t kStripBytes = std::size_t{1} << 20;
 constexpr unsigned kMaxThreads = 8;
 
 
@@ -81,7 +81,8 @@ void filterSubRgb32(const unsigned char* row, std::size_t rowBytes, unsigned cha
 // Filters the strip's rows and deflates them into a raw deflate fragment. The last strip
 // finishes the stream; the others end on a sync point so that the next fragment can
 // follow directly.
-void compressStrip(const QImage& rows, bool isLast, PngStrip& strip) {
+void compressStrip(bool isLast, PngStrip& strip) {
+    const QImage& rows = strip.rows;
     const auto rowBytes = static_cast<std::size_t>(rows.width()) * kBytesPerPixel;
     const auto count = static_cast<std::size_t>(rows.height());
     const std::size_t rawLength = count * (rowBytes + 1);
@@ -95,6 +96,8 @@ void compressStrip(const QImage& rows, bool isLast, PngStrip& strip) {
             filterSub(rows.constScanLine(y), rowBytes, out);
         }
     }
+    // Rows handed over on their own are not needed once filtered.
+    strip.rows = QImage();
     strip.adler = adler32_z(1, filtered.data(), rawLength);
     // The bound covers the worst case; pages never written to are never made resident.
     const std::size_t capacity = deflateFragmentBound(rawLength);
@@ -112,7 +115,7 @@ bool compressStrips(std::vector<PngStrip>& strips, bool lastIsFinal) {
     auto work = [&] {
         for (std::size_t i = next++; i < strips.size(); i = next++) {
             try {
-                compressStrip(strips[i].rows, lastIsFinal && i + 1 == strips.size(), strips[i]);
+                compressStrip(lastIsFinal && i + 1 == strips.size(), strips[i]);
             } catch (const std::bad_alloc&) {
                 strips[i].ok = false;
             }
@@ -239,10 +242,10 @@ struct PngStripWriter::State {
 
     State(QIODevice& out, int w, int h, const QColorSpace& space)
         : device(out), width(w), height(h), profile(embeddedProfile(space)) {
-        // Strips of about 2 MiB keep the per-strip cost (a fresh deflate window, a flush
-        // marker) negligible, bound each strip's buffers and share the work evenly between
-        // threads (the black band makes the top strip cheap); images smaller than one strip
-        // are compressed on the calling thread alone.
+        // Strips of about 1 MiB keep the per-strip cost (a fresh deflate window, a flush
+        // marker) negligible, bound the buffers of the strips in hand and share the work
+        // evenly between threads (the black band makes the top strip cheap); images smaller
+        // than one strip are compressed on the calling thread alone.
         const unsigned threads = compressionThreads();
         const std::size_t rowBytes = static_cast<std::size_t>(std::max(w, 0)) * kBytesPerPixel + 1;
         const std::size_t totalBytes = rowBytes * static_cast<std::size_t>(std::max(h, 0));

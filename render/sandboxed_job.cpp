@@ -53,6 +53,7 @@ void limitSelf(bool rendering) {
 #endif
     // Each thread's malloc arena reserves address space of its own.
     mallopt(M_ARENA_MAX, 2);
+    keepLargeBuffersMapped();
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     // Gone with the caller, never left decoding for nobody.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
@@ -135,6 +136,11 @@ int render(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
+
+void keepLargeBuffersMapped() {
+    // glibc's initial threshold, fixed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 int run(const std::vector<std::string>& arguments) {
     const bool rendering = !arguments.empty() && arguments.front() == "render";

@@ -19,4 +19,11 @@ inline constexpr int reportDescriptor = 5;
 // process's exit status.
 int run(const std::vector<std::string>& arguments);
 
+// For a process that renders one picture and ends (this job, the render command): every
+// large buffer is mapped on its own and goes back to the system when it is freed. glibc
+// otherwise raises that threshold as buffers are freed and keeps later ones in the heap,
+// where the decoders' many short-lived buffers of tens of megabytes add up (a HEIC's peak
+// is a fifth higher).
+void keepLargeBuffersMapped();
+
 }  // namespace quillhaven::sandboxed_job

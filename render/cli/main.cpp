@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
     request.topInsetInPoints = options.inset;
     request.cornerRadiusInPoints = options.radius;
 
+    quillhaven::sandboxed_job::keepLargeBuffersMapped();
     const quillhaven::ProcessingResult result = processor.processSynchronously(request);
     if (!result.succeeded()) {
         // The renderer's message says what went wrong; the path says with which file.
