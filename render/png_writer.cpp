@@ -30,11 +30,14 @@
 
 namespace quillhaven {
 
-// One strip of rows and its compressed form. (Outside the unnamed namespace, since the
+// One strip of rows and its compressed form, and the buffers for them, which the next
+// batch's strip in the same place reuses. (Outside the unnamed namespace, since the
 // writer's state holds a batch of them.)
 struct PngStrip {
     QImage rows;
+    std::vector<unsigned char> filtered;
     std::unique_ptr<unsigned char[]> data;
+    std::size_t capacity = 0;
     std::size_t size = 0;
     uLong adler = 1;
     uLong rawLength = 0;
@@ -87,7 +90,8 @@ void compressStrip(bool isLast, PngStrip& strip) {
     const auto count = static_cast<std::size_t>(rows.height());
     const std::size_t rawLength = count * (rowBytes + 1);
     strip.rawLength = static_cast<uLong>(rawLength);
-    std::vector<unsigned char> filtered(rawLength);
+    std::vector<unsigned char>& filtered = strip.filtered;
+    filtered.resize(rawLength);
     for (int y = 0; y < rows.height(); ++y) {
         unsigned char* out = filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
         if (rows.format() == QImage::Format_RGB32) {
@@ -101,7 +105,11 @@ void compressStrip(bool isLast, PngStrip& strip) {
     strip.adler = adler32_z(1, filtered.data(), rawLength);
     // The bound covers the worst case; pages never written to are never made resident.
     const std::size_t capacity = deflateFragmentBound(rawLength);
-    strip.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    if (strip.capacity < capacity) {
+        strip.data.reset();
+        strip.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        strip.capacity = capacity;
+    }
     strip.size = encodeDeflateFragment(filtered.data(), rawLength, isLast, strip.data.get(),
                                        capacity);
     strip.ok = strip.size > 0;
@@ -109,13 +117,13 @@ void compressStrip(bool isLast, PngStrip& strip) {
 
 // Compresses the strips, on worker threads when there is more than one. Returns false if
 // any strip failed.
-bool compressStrips(std::vector<PngStrip>& strips, bool lastIsFinal) {
+bool compressStrips(PngStrip* strips, std::size_t count, bool lastIsFinal) {
     std::atomic<std::size_t> next{0};
     // A strip that runs out of memory just fails; nothing may escape a worker thread.
     auto work = [&] {
-        for (std::size_t i = next++; i < strips.size(); i = next++) {
+        for (std::size_t i = next++; i < count; i = next++) {
             try {
-                compressStrip(lastIsFinal && i + 1 == strips.size(), strips[i]);
+                compressStrip(lastIsFinal && i + 1 == count, strips[i]);
             } catch (const std::bad_alloc&) {
                 strips[i].ok = false;
             }
@@ -123,8 +131,8 @@ bool compressStrips(std::vector<PngStrip>& strips, bool lastIsFinal) {
     };
     std::vector<std::thread> workers;
     try {
-        workers.reserve(strips.size() - 1);
-        for (std::size_t i = 1; i < strips.size(); ++i) {
+        workers.reserve(count - 1);
+        for (std::size_t i = 1; i < count; ++i) {
             workers.emplace_back(work);
         }
     } catch (const std::exception&) {
@@ -134,7 +142,7 @@ bool compressStrips(std::vector<PngStrip>& strips, bool lastIsFinal) {
     for (auto& worker : workers) {
         worker.join();
     }
-    return std::all_of(strips.begin(), strips.end(), [](const PngStrip& s) { return s.ok; });
+    return std::all_of(strips, strips + count, [](const PngStrip& s) { return s.ok; });
 }
 
 void writeToDevice(png_structp png, png_bytep data, std::size_t length) {
@@ -231,8 +239,8 @@ struct PngStripWriter::State {
     int height = 0;
     QByteArray profile;
     std::vector<int> tops;  // each strip's first row, and the height at the end
-    std::size_t batchSize = 1;
-    std::vector<PngStrip> batch;
+    std::vector<PngStrip> batch;  // one place for each strip compressed at once
+    std::size_t filled = 0;
     int received = 0;
     bool headerWritten = false;
     bool ok = true;
@@ -258,7 +266,7 @@ struct PngStripWriter::State {
         for (std::size_t i = 0; i <= count; ++i) {
             tops.push_back(static_cast<int>(static_cast<std::size_t>(std::max(h, 0)) * i / count));
         }
-        batchSize = std::min<std::size_t>(threads, count);
+        batch.resize(std::min<std::size_t>(threads, count));
         png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
         info = png ? png_create_info_struct(png) : nullptr;
         ok = w > 0 && h > 0 && info != nullptr && device.isWritable();
@@ -272,19 +280,19 @@ struct PngStripWriter::State {
 
     // Compresses the strips waiting and writes them, the header first.
     void flush() {
-        if (!ok || batch.empty()) {
+        if (!ok || filled == 0) {
             return;
         }
         const bool final = received == height;
-        ok = compressStrips(batch, final) &&
+        ok = compressStrips(batch.data(), filled, final) &&
              (headerWritten || writeHeader(png, info, &device, width, height, &profile));
         // A 32 KiB window, deflate, "fastest" level hint; the check bits make the pair a
         // multiple of 31.
         static const png_byte zlibHeader[2] = {0x78, 0x01};
-        for (std::size_t i = 0; ok && i < batch.size(); ++i) {
+        for (std::size_t i = 0; ok && i < filled; ++i) {
             PngStrip& strip = batch[i];
             adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawLength));
-            const bool last = final && i + 1 == batch.size();
+            const bool last = final && i + 1 == filled;
             const png_byte trailer[4] = {
                 static_cast<png_byte>(adler >> 24), static_cast<png_byte>(adler >> 16),
                 static_cast<png_byte>(adler >> 8), static_cast<png_byte>(adler)};
@@ -292,7 +300,7 @@ struct PngStripWriter::State {
                            strip.data.get(), strip.size, trailer, last ? 4 : 0);
             headerWritten = true;
         }
-        batch.clear();
+        filled = 0;
     }
 };
 
@@ -322,16 +330,11 @@ bool PngStripWriter::addStrip(QImage rows) {
         s.ok = false;
         return false;
     }
-    PngStrip strip;
+    PngStrip& strip = s.batch[s.filled++];
     strip.rows = std::move(rows);
-    try {
-        s.batch.push_back(std::move(strip));
-    } catch (const std::bad_alloc&) {
-        s.ok = false;
-        return false;
-    }
+    strip.ok = false;
     s.received = stripTop(index + 1);
-    if (s.batch.size() == s.batchSize || s.received == s.height) {
+    if (s.filled == s.batch.size() || s.received == s.height) {
         s.flush();
     }
     return s.ok;

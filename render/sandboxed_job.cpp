@@ -138,8 +138,9 @@ int render(const std::vector<std::string>& arguments) {
 }  // namespace
 
 void keepLargeBuffersMapped() {
-    // glibc's initial threshold, fixed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Frames and whole files; smaller buffers that come and go by the hundred (a TIFF's
+    // strips, the PNG writer's) stay in the heap, where reusing them costs no page faults.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
 }
 
 int run(const std::vector<std::string>& arguments) {

@@ -20,10 +20,10 @@ inline constexpr int reportDescriptor = 5;
 int run(const std::vector<std::string>& arguments);
 
 // For a process that renders one picture and ends (this job, the render command): every
-// large buffer is mapped on its own and goes back to the system when it is freed. glibc
-// otherwise raises that threshold as buffers are freed and keeps later ones in the heap,
-// where the decoders' many short-lived buffers of tens of megabytes add up (a HEIC's peak
-// is a fifth higher).
+// buffer of 4 MiB or more is mapped on its own and goes back to the system when it is
+// freed. glibc otherwise raises that threshold as large buffers are freed and keeps later
+// ones in the heap, where the decoders' short-lived buffers of tens of megabytes add up (a
+// HEIC's peak is a sixth higher).
 void keepLargeBuffersMapped();
 
 }  // namespace quillhaven::sandboxed_job
