@@ -642,8 +642,13 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
     wait_for 30 plasma_shows_generated ||
         { unreadable_ok=1; unreadable_detail+="readable one not processed: $(pimage); "; }
     cli --disable
-    { [ "$rc" = 0 ] && [ "$(pimage)" = "file://$good" ] && pstate | grep -qx 'FillMode=1'; } ||
-        { unreadable_ok=1; unreadable_detail+="after --disable ($out): $(pstate | tr '\n' ' ')"; }
+    # One reading for the check and its detail, so the detail shows what was checked.
+    local after
+    after=$(pstate)
+    { [ "$rc" = 0 ] && grep -qxF "Image=file://$good" <<<"$after" &&
+        grep -qx 'FillMode=1' <<<"$after"; } ||
+        { unreadable_ok=1
+          unreadable_detail+="after --disable (rc $rc: $out): $(tr '\n' ' ' <<<"$after")"; }
     record "$name" "unreadable picture chosen while on" "$unreadable_ok" \
         "${unreadable_detail:-status: ${status_out%%$'\n'*}}"
 
