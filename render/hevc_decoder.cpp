@@ -2,8 +2,10 @@
 
 #include <libheif/heif.h>
 
-// libheif 1.16 and later load their decoders as plugins of their own, and HEIC no longer
-// decoded with ours in place (Debian sid's 1.23): there libheif's own decoder stays.
+// Registered only with the libheif it was tried with (before 1.16; Debian 12 has 1.15).
+// libheif 1.21 and later refuse a decoder of plugin API 1 when it is about to decode ("needs
+// to be at least version 5") instead of falling back to their own, so every HEIC would fail;
+// 1.16 to 1.20 are untried. There libheif's own decoder stays.
 #if defined(QUILLHAVEN_HAVE_LIBDE265) && LIBHEIF_NUMERIC_VERSION < ((1 << 24) | (16 << 16))
 
 #include <libde265/de265.h>
