@@ -20,13 +20,11 @@ namespace quillhaven {
 Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest& request);
 
 // The same, written as a PNG to the device `openOutput` gives, which is asked for only
-// once the picture has been found readable; when it gives none, the failure it noted in
-// `outputFailure`, or else cannotWriteImage, is the answer. A decoder that reduces while it
-// reads hands its rows on as they come, so that neither the picture nor the canvas is held
-// whole. After a failure the device may hold part of a file.
-std::optional<ProcessingFailure> writeWallpaper(
-    const WallpaperProcessingRequest& request, const std::function<QIODevice*()>& openOutput,
-    const std::optional<ProcessingFailure>* outputFailure = nullptr);
+// once the picture has been found readable; none from it is a failed write. A decoder that
+// reduces while it reads hands its rows on as they come, so that neither the picture nor
+// the canvas is held whole. After a failure the device may hold part of a file.
+std::optional<ProcessingFailure> writeWallpaper(const WallpaperProcessingRequest& request,
+                                                const std::function<QIODevice*()>& openOutput);
 
 // Creates the generated folder when missing; a failure names the path.
 std::optional<ProcessingFailure> prepareGeneratedFolder(const std::string& path);

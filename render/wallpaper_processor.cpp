@@ -45,9 +45,13 @@ ProcessingResult render(const WallpaperProcessingRequest& request, const Url& ou
         file.emplace(toQString(output.path()));
         return file->open(QIODevice::WriteOnly) ? &*file : nullptr;
     };
-    std::optional<ProcessingFailure> failure = writeWallpaper(request, open, &folderFailure);
+    std::optional<ProcessingFailure> failure = writeWallpaper(request, open);
     if (!failure && !commitWholeFile(*file).succeeded()) {
         failure = ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
+    }
+    // A folder that could not be made says more than the failed write it caused.
+    if (failure && folderFailure && !failure->pictureProblem()) {
+        failure = folderFailure;
     }
     if (failure) {
         if (file) {
@@ -102,23 +106,13 @@ Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest
     return drawThrough(request, nullptr);
 }
 
-std::optional<ProcessingFailure> writeWallpaper(
-    const WallpaperProcessingRequest& request, const std::function<QIODevice*()>& openOutput,
-    const std::optional<ProcessingFailure>* outputFailure) {
-    const auto cannotOpen = [&] {
-        return outputFailure && *outputFailure
-                   ? **outputFailure
-                   : ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
-    };
+std::optional<ProcessingFailure> writeWallpaper(const WallpaperProcessingRequest& request,
+                                                const std::function<QIODevice*()>& openOutput) {
+    const ProcessingFailure cannotWrite(WallpaperProcessingError::cannotWriteImage);
     const std::optional<CanvasGeometry> geometry = CanvasGeometry::fromRequest(request);
     std::optional<CanvasStream> stream;
-    bool opened = true;
     if (geometry) {
-        stream.emplace(*geometry, [&]() -> QIODevice* {
-            QIODevice* device = openOutput();
-            opened = device != nullptr;
-            return device;
-        });
+        stream.emplace(*geometry, openOutput);
     }
     const Result<QImage, ProcessingFailure> canvas =
         drawThrough(request, stream ? &*stream : nullptr);
@@ -126,18 +120,11 @@ std::optional<ProcessingFailure> writeWallpaper(
         return canvas.error();
     }
     if (stream && stream->started()) {
-        if (stream->finish()) {
-            return std::nullopt;
-        }
-        return opened ? ProcessingFailure(WallpaperProcessingError::cannotWriteImage)
-                      : cannotOpen();
+        return stream->finish() ? std::nullopt : std::optional(cannotWrite);
     }
     QIODevice* device = openOutput();
-    if (device == nullptr) {
-        return cannotOpen();
-    }
-    if (!writeWallpaperPng(canvas.value(), *device)) {
-        return ProcessingFailure(WallpaperProcessingError::cannotWriteImage);
+    if (device == nullptr || !writeWallpaperPng(canvas.value(), *device)) {
+        return cannotWrite;
     }
     return std::nullopt;
 }
