@@ -13,6 +13,7 @@
 
 #include "render/coded_colour.h"
 #include "render/format_decoders.h"
+#include "render/heif_items.h"
 #include "render/hevc_decoder.h"
 #include "render/ycbcr_rows.h"
 
@@ -40,7 +41,11 @@ struct HeifFile {
     std::unique_ptr<heif_image_handle, HandleRelease> primary;
 };
 
+// None for a damaged file, and for one whose items would lead libheif into an assertion.
 std::optional<HeifFile> openHeif(const std::vector<std::uint8_t>& data) {
+    if (!heifItemsSound(data.data(), data.size())) {
+        return std::nullopt;
+    }
     HeifFile file;
     file.context.reset(heif_context_alloc());
     if (!file.context ||

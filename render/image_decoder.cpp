@@ -136,10 +136,12 @@ PictureProblem unreadableByQt(const QString& path, const QByteArray& head) {
         return {Kind::notAPicture, {}};
     }
     const std::string format = pictureFormatName(type.preferredSuffix().toStdString());
+    const QList<QByteArray> readerTypes = QImageReader::supportedMimeTypes();
+    const QStringList aliases = type.aliases();
     const bool readable =
-        QImageReader::supportedMimeTypes().contains(type.name().toLatin1()) ||
-        std::any_of(type.aliases().cbegin(), type.aliases().cend(), [](const QString& alias) {
-            return QImageReader::supportedMimeTypes().contains(alias.toLatin1());
+        readerTypes.contains(type.name().toLatin1()) ||
+        std::any_of(aliases.cbegin(), aliases.cend(), [&readerTypes](const QString& alias) {
+            return readerTypes.contains(alias.toLatin1());
         });
     return {readable ? Kind::damaged : Kind::noDecoder, format};
 }
