@@ -39,7 +39,8 @@ Result<Url> processingSource(const WallpaperProcessor& processor, const Url& sho
 }  // namespace
 
 void WallpaperController::applyCurrentWallpaper(bool force) {
-    std::optional<Display> display = displayToWorkOn();
+    PanelView view = PanelView::alone;
+    std::optional<Display> display = displayToWorkOn(&view);
     if (!display) {
         return;
     }
@@ -47,6 +48,15 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
         showError(translated(messages::noNotch), true);
         return;
     }
+    if (view == PanelView::mirrored) {
+        // Switched on while mirrored: on, and waiting for the panel to show alone.
+        markEnabled(asideMessage(view));
+        if (!steppedAside_) {
+            stepAside(view, *display);
+        }
+        return;
+    }
+    steppedAside_ = false;
     const std::vector<Display> surfaces = surfacesOf(*display);
     if (surfaces.empty()) {
         const std::string reason = services_.workspace->lastReadFailure();
@@ -314,6 +324,9 @@ void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Dis
         }
     }
     kept.unprocessable.clear();
+    appliedPanel_ = display;
+    appliedPanel_->activity.clear();
+    renderedFor_ = renderLayoutOf(display);
     noteAppliedSettings(display);
     markEnabled(translated(messages::effectOn));
     generatedSetInRound_ = true;

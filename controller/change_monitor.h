@@ -1,8 +1,8 @@
 #pragma once
 
 // Tells the controller when to look at the desktop again: at once (after a short settle)
-// when the desktop reports a change, and at every poll as a safety net for desktops that
-// report nothing or miss a change.
+// when the desktop reports a change of its picture or of its displays, and at every poll as
+// a safety net for desktops that report nothing or miss a change.
 
 #include <cstdint>
 #include <memory>
@@ -21,9 +21,10 @@ public:
     // `check` runs on the main loop. The monitor never keeps whatever `check` refers to alive:
     // the caller hands in a check that holds its owner weakly.
     ChangeMonitor(std::shared_ptr<Scheduler> scheduler,
-                  std::shared_ptr<PictureChangeNotifier> notifier, Task check);
+                  std::shared_ptr<PictureChangeNotifier> notifier,
+                  std::shared_ptr<DisplayService> displays, Task check);
 
-    // Starts the poll and, where the desktop can be watched, the change notices.
+    // Starts the poll and, where the desktop and its displays can be watched, the notices.
     void start();
 
 private:
@@ -33,6 +34,7 @@ private:
 
     std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<PictureChangeNotifier> notifier_;
+    std::shared_ptr<DisplayService> displays_;
     Task check_;
     std::shared_ptr<RepeatingTimer> pollTimer_;
     std::shared_ptr<Notices> notices_ = std::make_shared<Notices>();

@@ -179,6 +179,11 @@ class DisplayService {
 public:
     virtual ~DisplayService() = default;
     virtual std::vector<Display> screens() = 0;
+    // Starts watching the displays. `changed` runs on the main loop after a display is
+    // plugged in or out, or changes its mode, scale, rotation or place, possibly several
+    // times for one change. Returns false where the displays cannot be watched; the poll
+    // then follows them alone.
+    virtual bool watch(Task /*changed*/) { return false; }
 };
 
 // The user's own picture as recorded before Quillhaven's replaced it: everything a restore

@@ -29,6 +29,12 @@ std::int64_t devicePixels(double length, double ratio) {
     return static_cast<std::int64_t>(std::min(pixels, largest));
 }
 
+// Mirrored displays share their place in the layout.
+bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
 }  // namespace
 
 std::optional<std::size_t> workingDisplayIndex(const std::vector<Display>& displays) {
@@ -72,6 +78,25 @@ std::string displaySummary(const std::optional<Display>& display) {
     summary += translated(messages::sizeSeparator);
     summary += wholeNumber(display->geometry.height);
     return summary;
+}
+
+PanelView panelView(const std::vector<Display>& displays) {
+    const auto panel = workingDisplayIndex(displays);
+    if (!panel || !hasNotch(displays[*panel])) {
+        return PanelView::absent;
+    }
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        if (i != *panel && overlap(displays[i].geometry, displays[*panel].geometry)) {
+            return PanelView::mirrored;
+        }
+    }
+    return PanelView::alone;
+}
+
+RenderLayout renderLayoutOf(const Display& display) {
+    return RenderLayout{display.connector, nativePixelSize(display),
+                        display.notchHeight.value_or(0),
+                        pictureCornerRadius * display.devicePixelRatio};
 }
 
 WallpaperProcessingRequest renderRequestFor(const Display& display, const Url& source) {

@@ -31,6 +31,7 @@ std::optional<std::size_t> workingDisplayIndex(const std::vector<Display>& displ
 struct PixelSize {
     std::int64_t width = 0;
     std::int64_t height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 PixelSize nativePixelSize(const Display& display);
 
@@ -40,6 +41,24 @@ bool hasNotch(const Display& display);
 // "ノッチあり・1512 × 982": whether the working display has a notch, and its size in
 // device-independent pixels.
 std::string displaySummary(const std::optional<Display>& display);
+
+// How the notched panel shows among the displays: alone (an external monitor beside it
+// counts as alone), not at all (the lid closed, or no notched display), or mirrored by
+// another display, which would show the band where it has no notch.
+enum class PanelView { alone, absent, mirrored };
+PanelView panelView(const std::vector<Display>& displays);
+
+// What a processed picture is rendered for: the panel it is set on and the canvas, band and
+// corners its render takes. When any of it changes (the mode, the scale, a rotation, another
+// panel), the picture shows wrongly until it is rendered again.
+struct RenderLayout {
+    std::string connector;
+    PixelSize pixels;
+    std::uint32_t notchHeight = 0;
+    double cornerRadius = 0;
+    friend bool operator==(const RenderLayout&, const RenderLayout&) = default;
+};
+RenderLayout renderLayoutOf(const Display& display);
 
 // The render for the display, in device pixels throughout (a ratio of 1), so a fractional
 // ratio can round neither the canvas nor the band.

@@ -1,5 +1,5 @@
 // Following the user's picture: what a check does, whether the change monitor's notice or
-// its poll asked for it. It also refreshes the display summary.
+// its poll asked for it. It also refreshes the display summary, and follows the displays.
 
 #include "controller/display_rules.h"
 #include "controller/wallpaper_controller.h"
@@ -9,7 +9,8 @@ namespace quillhaven {
 
 void WallpaperController::checkForChanges() {
     // One reading of the display list serves the summary and the check.
-    const std::optional<Display> display = currentDisplay();
+    const std::vector<Display> displays = services_.displays->screens();
+    const std::optional<Display> display = workingDisplay(displays);
     showSummaryOf(display);
     if (isBusy() || !display) {
         return;
@@ -17,7 +18,7 @@ void WallpaperController::checkForChanges() {
     if (retryPendingRestores(*display)) {
         return;
     }
-    if (!isEnabled()) {
+    if (!isEnabled() || followDisplays(displays, *display)) {
         return;
     }
     const std::vector<Display> surfaces = surfacesOf(*display);
@@ -45,10 +46,6 @@ void WallpaperController::checkForChanges() {
         changed.push_back(surface);
     }
     if (changed.empty()) {
-        return;
-    }
-    if (!hasNotch(*display)) {
-        applyCurrentWallpaper(false);  // says why nothing can be processed
         return;
     }
     startApplies(changed, surfaces, false);

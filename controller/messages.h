@@ -27,6 +27,10 @@ inline constexpr const char* noMainDisplay =
     QT_TRANSLATE_NOOP("Quillhaven", "メインディスプレイを取得できませんでした");
 inline constexpr const char* noNotch =
     QT_TRANSLATE_NOOP("Quillhaven", "メインディスプレイにノッチが見つかりません");
+inline constexpr const char* panelAway = QT_TRANSLATE_NOOP(
+    "Quillhaven", "ノッチのあるパネルが表示されるまで元の壁紙を表示しています");
+inline constexpr const char* panelMirrored = QT_TRANSLATE_NOOP(
+    "Quillhaven", "ミラーリング中は元の壁紙を表示しています");
 inline constexpr const char* noCurrentWallpaper =
     QT_TRANSLATE_NOOP("Quillhaven", "現在の壁紙を取得できませんでした");
 inline constexpr const char* stillImagesOnly =

@@ -17,17 +17,36 @@ void WallpaperController::restoreOriginalWallpaper() {
         return;
     }
     pendingApplies_.clear();
-    std::vector<Display> surfaces = surfacesOf(*display);
+    if (steppedAside_) {
+        // The user's own pictures show already.
+        steppedAside_ = false;
+        storeEnabled(false);
+        state_.update([](ControllerState& s) {
+            s.isEnabled = false;
+            s.hasError = false;
+            s.statusMessage = translated(messages::restored);
+        });
+        return;
+    }
+    restoreSurfacesOf(*display, true, PanelView::alone);
+}
+
+void WallpaperController::restoreSurfacesOf(const Display& display, bool switchOff,
+                                            PanelView view) {
+    std::vector<Display> surfaces = surfacesOf(display);
     if (surfaces.empty()) {
+        if (!switchOff) {
+            return;  // tried again at the next check
+        }
         // Which activity is which cannot be told now: every record stays, and so does the
         // effect, until it can.
-        stateOf(*display).isRestorePending = true;
+        stateOf(display).isRestorePending = true;
         showError(translated(messages::restoreFailedPrefix) +
                       translated(messages::noCurrentWallpaper),
                   false);
         return;
     }
-    forgetRemovedActivities(*display, surfaces);
+    forgetRemovedActivities(display, surfaces);
     // A restore left waiting for desktops that could not be told apart is now one of these.
     std::erase_if(surfaces_, [&](const auto& kept) {
         return std::none_of(surfaces.begin(), surfaces.end(),
@@ -39,7 +58,15 @@ void WallpaperController::restoreOriginalWallpaper() {
     bool anyRestored = false;
     bool flagStored = false;
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
-        const bool lastOne = i + 1 == surfaces.size() && !retry;
+        if (!switchOff) {
+            // Stepping aside puts back only what shows processed: a desktop showing the
+            // user's own picture keeps its record, which may be for another display's.
+            const std::optional<Url> shown = services_.workspace->desktopImageURL(surfaces[i]);
+            if (!shown || !processor_->isGeneratedWallpaper(*shown)) {
+                continue;
+            }
+        }
+        const bool lastOne = switchOff && i + 1 == surfaces.size() && !retry;
         const SurfaceRestore ended = restoreSurface(surfaces[i], lastOne);
         switch (ended.end) {
             case RestoreEnd::retry:
@@ -55,6 +82,28 @@ void WallpaperController::restoreOriginalWallpaper() {
             case RestoreEnd::nothingRecorded:
                 break;
         }
+    }
+    if (!retry) {
+        appliedPanel_.reset();
+        renderedFor_.reset();
+    }
+    if (!switchOff) {
+        // Nothing waits as a switch-off would: the next check steps aside again, and a
+        // record that cannot be used leaves the processed picture where it is.
+        for (auto& [activity, kept] : surfaces_) {
+            kept.isRestorePending = false;
+        }
+        steppedAside_ = !retry;
+        if (retry || unusable) {
+            showError((retry ? retry : unusable)->error, false);
+        } else {
+            state_.update([&](ControllerState& s) {
+                s.hasError = false;
+                s.statusMessage = asideMessage(view);
+            });
+        }
+        removeUnusedGeneratedPictures(surfaces);
+        return;
     }
     if (retry) {
         // The records, the flag and the generated files of what did not land stay; the

@@ -36,9 +36,13 @@ void WallpaperController::start() {
         s.isEnabled = enabled;
         s.launchAtLogin = atLogin;
     });
-    const std::optional<Display> display = currentDisplay();
+    const std::vector<Display> displays = services_.displays->screens();
+    const std::optional<Display> display = workingDisplay(displays);
     showSummaryOf(display);
-    if (enabled) {
+    if (enabled && display && panelView(displays) != PanelView::alone) {
+        // Started with the lid closed or the panel mirrored: the effect waits for the panel.
+        stepAside(panelView(displays), *display);
+    } else if (enabled) {
         applyCurrentWallpaper(false);
     } else if (display && services_.defaults->originalRecord().isEmpty() &&
                services_.defaults->recordedActivities().empty()) {
@@ -55,6 +59,7 @@ void WallpaperController::start() {
     }
     // The check holds the controller weakly: the monitor's timer must never keep it alive.
     monitor_ = std::make_unique<ChangeMonitor>(services_.scheduler, services_.changes,
+                                               services_.displays,
                                                [weakSelf = weak_from_this()] {
                                                    if (const auto self = weakSelf.lock()) {
                                                        self->checkForChanges();
@@ -63,19 +68,19 @@ void WallpaperController::start() {
     monitor_->start();
 }
 
-std::optional<Display> WallpaperController::currentDisplay() const {
-    return workingDisplay(services_.displays->screens());
-}
-
-std::optional<Display> WallpaperController::displayToWorkOn() {
+std::optional<Display> WallpaperController::displayToWorkOn(PanelView* view) {
     // A render in flight is the only guard against overlapping work: an apply or restore
     // asked for meanwhile is ignored, not queued.
     if (isBusy()) {
         return std::nullopt;
     }
-    std::optional<Display> display = currentDisplay();
+    const std::vector<Display> displays = services_.displays->screens();
+    std::optional<Display> display = workingDisplay(displays);
     if (!display) {
         showError(translated(messages::noMainDisplay), true);
+    }
+    if (view) {
+        *view = panelView(displays);
     }
     return display;
 }

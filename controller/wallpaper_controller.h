@@ -15,6 +15,7 @@
 
 #include "controller/change_monitor.h"
 #include "controller/controller_state.h"
+#include "controller/display_rules.h"
 #include "controller/desktop_services.h"
 #include "controller/shown_pictures.h"
 #include "core/file_stamp.h"
@@ -56,10 +57,10 @@ private:
     WallpaperController(DesktopServices services,
                         std::shared_ptr<const WallpaperProcessor> processor);
     void start();
-    std::optional<Display> currentDisplay() const;
     // The display an apply or restore works on; none (reported) when there is none, and
-    // none (silently) while a render runs.
-    std::optional<Display> displayToWorkOn();
+    // none (silently) while a render runs. `view`, when given, is told how the panel shows,
+    // from the same reading of the display list.
+    std::optional<Display> displayToWorkOn(PanelView* view = nullptr);
     void showSummaryOf(const std::optional<Display>& display);
     void markEnabled(const std::string& message);
     void showError(const std::string& message, bool disableEffect);
@@ -136,7 +137,10 @@ private:
     void noteAppliedSettings(const Display& display);
     void noteUserSettingsChanges(const Display& display);
 
-    // Restoring (restore_flow.cpp): each desktop in turn, then one status for all.
+    // Restoring (restore_flow.cpp): each desktop in turn, then one status for all. With
+    // `switchOff` false the effect stays on and only desktops that show a processed picture
+    // are restored: the panel has stepped aside (display_flow.cpp).
+    void restoreSurfacesOf(const Display& display, bool switchOff, PanelView view);
     enum class RestoreEnd { restored, nothingRecorded, retry, unusable };
     struct SurfaceRestore {
         RestoreEnd end;
@@ -150,6 +154,14 @@ private:
 
     // Following the desktop (follow_flow.cpp).
     void checkForChanges();
+    // Following the displays (display_flow.cpp). Returns whether the check ends there: the
+    // panel stepped aside or came back, or the layout it was rendered for changed.
+    bool followDisplays(const std::vector<Display>& displays, const Display& display);
+    // While the panel is away or mirrored, every display shows the user's own pictures and
+    // the effect stays on, to come back by itself once the panel shows alone again.
+    void stepAside(PanelView view, const Display& display);
+    // The message that says why the user's own pictures show while the effect is on.
+    static std::string asideMessage(PanelView view);
     // Whether a restore that could not land is to be tried again now; a desktop whose user
     // has chosen another picture since is no longer waited for.
     bool retryPendingRestores(const Display& display);
@@ -187,6 +199,12 @@ private:
     SurfaceState& stateOf(const Display& surface) { return surfaces_[surface.activity]; }
     std::map<std::string, SurfaceState> surfaces_;  // by activity
     std::optional<SurfaceLayout> surfaceLayout_;
+    // The panel the processed pictures were last set on, and the layout they were rendered
+    // for; none while none of this process's shows.
+    std::optional<Display> appliedPanel_;
+    std::optional<RenderLayout> renderedFor_;
+    // The effect is on, but the panel is away or mirrored and the user's pictures show.
+    bool steppedAside_ = false;
     bool activitiesMayHaveGone_ = false;  // the layout changed since the last look
     // The desktops still to apply to, and whether each is forced.
     std::vector<std::pair<Display, bool>> pendingApplies_;

@@ -36,6 +36,14 @@
         <translation>Could not find the main display</translation>
     </message>
     <message>
+        <source>ノッチのあるパネルが表示されるまで元の壁紙を表示しています</source>
+        <translation>Showing your own wallpaper until the notched panel is back</translation>
+    </message>
+    <message>
+        <source>ミラーリング中は元の壁紙を表示しています</source>
+        <translation>Showing your own wallpaper while the displays are mirrored</translation>
+    </message>
+    <message>
         <source>メインディスプレイにノッチが見つかりません</source>
         <translation>The main display has no notch</translation>
     </message>

@@ -6,13 +6,14 @@
 namespace quillhaven {
 
 std::vector<Display> mapScreensToDisplays(const std::vector<ScreenDescription>& screens,
-                                          const NotchHeights& notch) {
+                                          const NotchHeights& notch,
+                                          const std::string& namedPanel) {
     std::vector<Display> displays;
     displays.reserve(screens.size());
     for (const ScreenDescription& screen : screens) {
         Display display;
         display.connector = screen.name;
-        display.isBuiltIn = isBuiltInPanel(screen.name, screens.size());
+        display.isBuiltIn = isBuiltInPanel(screen.name, screens.size(), namedPanel);
         display.isPrimary = screen.isPrimary;
         display.geometry = Rect{screen.x, screen.y, screen.width, screen.height};
         display.devicePixelRatio = screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1;

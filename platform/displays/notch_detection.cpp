@@ -94,8 +94,21 @@ std::optional<std::uint32_t> detectBuiltInNotchHeight(const NotchSources& source
     return deviceTreeNotchHeight(sources);
 }
 
-bool isBuiltInPanel(std::string_view connectorName, std::size_t screenCount) {
-    return connectorName.substr(0, 3) == "eDP" || screenCount == 1;
+bool isBuiltInPanel(std::string_view connectorName, std::size_t screenCount,
+                    std::string_view namedPanel) {
+    if (!namedPanel.empty()) {
+        return connectorName == namedPanel;
+    }
+    const auto startsWith = [&](std::string_view prefix) {
+        return connectorName.substr(0, prefix.size()) == prefix;
+    };
+    if (startsWith("eDP") || startsWith("LVDS") || startsWith("DSI")) {
+        return true;
+    }
+    // X11's drivers spell some of them out ("DisplayPort-0").
+    const bool external = startsWith("HDMI") || startsWith("DP") || startsWith("DisplayPort") ||
+                          startsWith("DVI") || startsWith("VGA");
+    return screenCount == 1 && !external;
 }
 
 std::optional<std::uint32_t> parseNotchHeightOverride(std::string_view text) {

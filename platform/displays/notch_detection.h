@@ -31,8 +31,15 @@ bool isNotchShown(const NotchSources& sources);
 // The height from the device tree, whether or not the rows are shown.
 std::optional<std::uint32_t> deviceTreeNotchHeight(const NotchSources& sources);
 
-// The built-in panel: the connector whose name starts with "eDP", or the only screen.
-bool isBuiltInPanel(std::string_view connectorName, std::size_t screenCount);
+// The built-in panel: the connector `namedPanel` where one is named; else an embedded
+// connector ("eDP", "LVDS", "DSI"), or the only screen unless its connector is one for
+// external monitors (HDMI, DisplayPort, DVI, VGA), as it is with the lid closed.
+bool isBuiltInPanel(std::string_view connectorName, std::size_t screenCount,
+                    std::string_view namedPanel = {});
+
+// The name of the variable that names the panel's connector, for a panel on a connector of
+// another kind, and for virtual outputs standing in for one.
+inline constexpr const char* panelConnectorVariable = "QUILLHAVEN_PANEL_CONNECTOR";
 
 // The name of the variable that gives the built-in panel (or, without one, the primary screen) a notch of that many pixels.
 inline constexpr const char* notchHeightOverrideVariable = "QUILLHAVEN_NOTCH_HEIGHT";

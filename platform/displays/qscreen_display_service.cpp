@@ -28,7 +28,34 @@ std::vector<Display> QScreenDisplayService::screens() {
         notch.override =
             parseNotchHeightOverride(std::string_view(override.constData(), override.size()));
     }
-    return mapScreensToDisplays(descriptions, notch);
+    return mapScreensToDisplays(descriptions, notch, qEnvironmentVariable(panelConnectorVariable)
+                                                         .trimmed()
+                                                         .toStdString());
+}
+
+bool QScreenDisplayService::watch(Task changed) {
+    QGuiApplication* application = qGuiApp;
+    if (application == nullptr) {
+        return false;
+    }
+    // A scale change shows as new geometry, a rotation as a new orientation as well.
+    const auto follow = [application, changed](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, application, changed);
+        QObject::connect(screen, &QScreen::orientationChanged, application, changed);
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, application, changed);
+        QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, application, changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        follow(screen);
+    }
+    QObject::connect(application, &QGuiApplication::screenAdded, application,
+                     [follow, changed](QScreen* screen) {
+                         follow(screen);
+                         changed();
+                     });
+    QObject::connect(application, &QGuiApplication::screenRemoved, application, changed);
+    QObject::connect(application, &QGuiApplication::primaryScreenChanged, application, changed);
+    return true;
 }
 
 }  // namespace quillhaven

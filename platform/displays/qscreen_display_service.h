@@ -1,7 +1,8 @@
 #pragma once
 
 // The displays of the running graphical session, read from QScreen on every call, with the
-// notch found on the built-in panel (or given by QUILLHAVEN_NOTCH_HEIGHT).
+// notch found on the built-in panel (or given by QUILLHAVEN_NOTCH_HEIGHT; the panel's
+// connector may be named by QUILLHAVEN_PANEL_CONNECTOR).
 
 #include <vector>
 
@@ -14,6 +15,8 @@ class QScreenDisplayService : public DisplayService {
 public:
     explicit QScreenDisplayService(NotchSources sources = {});
     std::vector<Display> screens() override;
+    // Follows QGuiApplication's screens: added, removed, made primary, or changed.
+    bool watch(Task changed) override;
 
 private:
     NotchSources sources_;

@@ -56,13 +56,14 @@ TEST_F(Construction, LaunchAtLoginIsTrueOnlyForAnEnabledLoginItem) {
     }
 }
 
-TEST_F(Construction, WithTheFlagOnAndNoNotchTurnsTheEffectOffBeforeReturning) {
+TEST_F(Construction, WithTheFlagOnAndNoNotchTheEffectWaitsForThePanel) {
     desktop.defaults->setBool(true, keys::enabled);
     desktop.displays->setScreens({FakeDisplayService::plainDisplay("external", 1920, 1080)});
     create();
-    EXPECT_EQ(snapshot(), (Snapshot{false, false, "メインディスプレイにノッチが見つかりません",
-                                    true, false, "ノッチなし・1920 × 1080"}));
-    EXPECT_EQ(desktop.defaults->value(keys::enabled), InMemoryKeyValueStore::Value(false));
+    EXPECT_EQ(snapshot(),
+              (Snapshot{true, false, "ノッチのあるパネルが表示されるまで元の壁紙を表示しています",
+                        false, false, "ノッチなし・1920 × 1080"}));
+    EXPECT_EQ(desktop.defaults->value(keys::enabled), InMemoryKeyValueStore::Value(true));
     EXPECT_EQ(desktop.scheduler->timerCount(), 1u);
 }
 

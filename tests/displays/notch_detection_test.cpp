@@ -138,6 +138,14 @@ TEST(NotchDetectionTest, TheBuiltInPanelIsTheEmbeddedConnectorOrTheOnlyScreen) {
     EXPECT_FALSE(isBuiltInPanel("DP-1", 2));
     EXPECT_TRUE(isBuiltInPanel("Unknown-1", 1));
     EXPECT_TRUE(isBuiltInPanel("", 1));
+    EXPECT_TRUE(isBuiltInPanel("LVDS-1", 2));
+    // The lid closed on a laptop with one monitor: that monitor is not the panel.
+    EXPECT_FALSE(isBuiltInPanel("HDMI-A-1", 1));
+    EXPECT_FALSE(isBuiltInPanel("DisplayPort-0", 1));
+    // A named panel is the panel, and nothing else is.
+    EXPECT_TRUE(isBuiltInPanel("Virtual-1", 2, "Virtual-1"));
+    EXPECT_FALSE(isBuiltInPanel("eDP-1", 2, "Virtual-1"));
+    EXPECT_FALSE(isBuiltInPanel("Virtual-0", 1, "Virtual-1"));
 }
 
 TEST(NotchDetectionTest, TheOverrideTakesPositiveWholePixelsOnly) {

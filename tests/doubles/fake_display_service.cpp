@@ -22,4 +22,24 @@ Display FakeDisplayService::plainDisplay(std::string connector, double width, do
     return display;
 }
 
+void FakeDisplayService::plug(Display display) {
+    displays_.push_back(std::move(display));
+    announce();
+}
+
+void FakeDisplayService::unplug(const std::string& connector) {
+    std::erase_if(displays_, [&](const Display& d) { return d.connector == connector; });
+    announce();
+}
+
+void FakeDisplayService::update(const std::string& connector,
+                                const std::function<void(Display&)>& change) {
+    for (Display& display : displays_) {
+        if (display.connector == connector) {
+            change(display);
+        }
+    }
+    announce();
+}
+
 }  // namespace quillhaven::testing

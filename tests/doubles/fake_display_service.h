@@ -1,9 +1,12 @@
 #pragma once
 
-// An in-memory display list that tests set directly, with helpers that build the usual
-// displays: a notched notebook panel and a plain external monitor.
+// An in-memory display list that tests set directly, or change as a desktop does (plug,
+// unplug, a new mode, scale or rotation, mirroring) with a notice to the watcher; with
+// helpers that build the usual displays: a notched notebook panel and a plain external
+// monitor.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,22 @@ public:
     }
 
     void setScreens(std::vector<Display> displays) { displays_ = std::move(displays); }
+
+    // Changes as a desktop makes them, each announced to the watcher as it would announce it.
+    void plug(Display display);
+    void unplug(const std::string& connector);
+    // Changes the display on `connector` (its mode, scale, rotation or place) in place.
+    void update(const std::string& connector, const std::function<void(Display&)>& change);
+    bool watch(Task changed) override {
+        changed_ = std::move(changed);
+        return canWatch_;
+    }
+    void setCanWatch(bool canWatch) { canWatch_ = canWatch; }
+    void announce() {
+        if (changed_ && canWatch_) {
+            changed_();
+        }
+    }
     const std::vector<Display>& displays() const { return displays_; }
     // How many times the list was read.
     std::size_t reads() const { return reads_; }
@@ -38,6 +57,8 @@ public:
 private:
     std::vector<Display> displays_;
     std::size_t reads_ = 0;
+    Task changed_;
+    bool canWatch_ = true;
 };
 
 }  // namespace quillhaven::testing
