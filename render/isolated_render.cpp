@@ -266,13 +266,16 @@ ProcessingResult renderIsolated(const std::string& renderer,
     if (!memory) {
         return ProcessingFailure(WallpaperProcessingError::cannotCreateCanvas);
     }
-    const ChildEnd end = runJob(renderer,
-                                {"render", number(request.canvasSizeInPoints.width),
-                                 number(request.canvasSizeInPoints.height),
-                                 number(request.backingScaleFactor),
-                                 number(request.topInsetInPoints),
-                                 number(request.cornerRadiusInPoints)},
-                                picture.get(), memory.get(), wallTime);
+    std::vector<std::string> arguments{"render",
+                                       number(request.canvasSizeInPoints.width),
+                                       number(request.canvasSizeInPoints.height),
+                                       number(request.backingScaleFactor),
+                                       number(request.topInsetInPoints),
+                                       number(request.cornerRadiusInPoints)};
+    if (request.span) {
+        arguments.push_back(request.span->serialized());
+    }
+    const ChildEnd end = runJob(renderer, arguments, picture.get(), memory.get(), wallTime);
     if (end.how != ChildEnd::How::reported) {
         return ProcessingFailure(WallpaperProcessingError::unsupportedImage,
                                  unreportedEnd(end.how, picture.get()));

@@ -105,11 +105,16 @@ int survey() {
 
 int render(const std::vector<std::string>& arguments) {
     std::optional<double> values[5];
+    const bool spanned = arguments.size() == 7;
     for (std::size_t i = 0; i < 5; ++i) {
-        values[i] = arguments.size() == 6 ? number(arguments[i + 1]) : std::nullopt;
+        values[i] = arguments.size() == 6 || spanned ? number(arguments[i + 1]) : std::nullopt;
         if (!values[i]) {
             return 2;
         }
+    }
+    std::optional<SpanLayout> span;
+    if (spanned && !(span = SpanLayout::parse(arguments[6]))) {
+        return 2;
     }
     WallpaperProcessingRequest request;
     request.sourceURL = Url::fileURLWithPath(picturePath().toStdString());
@@ -117,6 +122,7 @@ int render(const std::vector<std::string>& arguments) {
     request.backingScaleFactor = *values[2];
     request.topInsetInPoints = *values[3];
     request.cornerRadiusInPoints = *values[4];
+    request.span = std::move(span);
     QFile output;
     const auto open = [&]() -> QIODevice* {
         return output.open(outputDescriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)

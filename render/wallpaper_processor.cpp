@@ -16,6 +16,7 @@
 #include "render/canvas_geometry.h"
 #include "render/canvas_painter.h"
 #include "render/canvas_stream.h"
+#include "render/span_composer.h"
 #include "render/image_decoder.h"
 #include "render/png_writer.h"
 #include "render/isolated_render.h"
@@ -108,6 +109,9 @@ Result<QImage, ProcessingFailure> drawWallpaper(const WallpaperProcessingRequest
 
 std::optional<ProcessingFailure> writeWallpaper(const WallpaperProcessingRequest& request,
                                                 const std::function<QIODevice*()>& openOutput) {
+    if (request.span) {
+        return writeSpannedWallpaper(request, openOutput);
+    }
     const ProcessingFailure cannotWrite(WallpaperProcessingError::cannotWriteImage);
     const std::optional<CanvasGeometry> geometry = CanvasGeometry::fromRequest(request);
     std::optional<CanvasStream> stream;

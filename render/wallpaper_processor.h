@@ -14,6 +14,7 @@
 #include "core/task.h"
 #include "core/url.h"
 #include "render/picture_problem.h"
+#include "render/span_layout.h"
 
 namespace quillhaven {
 
@@ -31,6 +32,9 @@ struct WallpaperProcessingRequest {
     double backingScaleFactor = 1;
     double topInsetInPoints = 0;
     double cornerRadiusInPoints = 0;
+    // Where the desktop spreads one picture over every monitor: the wallpaper is then the
+    // whole spanned picture, the canvas above being the panel's part of it.
+    std::optional<SpanLayout> span;
     friend bool operator==(const WallpaperProcessingRequest&,
                            const WallpaperProcessingRequest&) = default;
 };

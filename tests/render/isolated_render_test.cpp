@@ -39,13 +39,19 @@ protected:
 TEST_F(IsolatedRenderTest, DrawsTheSamePixelsAsARenderInTheCaller) {
     const fs::path picture = savePng(
         verticalStripes(40, 30, {QColor(200, 20, 20), QColor(20, 200, 20)}), folder / "p.png");
-    const WallpaperProcessingRequest request = makeRequest(picture, 60, 40, 2, 5, 4);
-    const ProcessingResult isolated = renderIsolated(renderCommand, request, out());
-    ASSERT_TRUE(isolated.succeeded()) << isolated.error().localizedDescription();
-    const ProcessingResult inCaller = WallpaperProcessor(out()).processSynchronously(request);
-    ASSERT_TRUE(inCaller.succeeded());
-    EXPECT_EQ(readBytes(isolated.value().path()), readBytes(inCaller.value().path()));
-    EXPECT_TRUE(WallpaperProcessor(out()).isGeneratedWallpaper(isolated.value()));
+    WallpaperProcessingRequest spanned = makeRequest(picture, 60, 40, 2, 5, 4);
+    // The panel at the right of a monitor twice its height, drawn with a tiled picture.
+    spanned.span = SpanLayout{200, 160, 80, 0, 100, 80, {PictureStyle::tiled, 0x102030, 0, {}},
+                              {SpanRegion{0, 0, 80, 160, 40, 80, 0, 0, 40, 80}}};
+    for (const WallpaperProcessingRequest& request :
+         {makeRequest(picture, 60, 40, 2, 5, 4), spanned}) {
+        const ProcessingResult isolated = renderIsolated(renderCommand, request, out());
+        ASSERT_TRUE(isolated.succeeded()) << isolated.error().localizedDescription();
+        const ProcessingResult inCaller = WallpaperProcessor(out()).processSynchronously(request);
+        ASSERT_TRUE(inCaller.succeeded());
+        EXPECT_EQ(readBytes(isolated.value().path()), readBytes(inCaller.value().path()));
+        EXPECT_TRUE(WallpaperProcessor(out()).isGeneratedWallpaper(isolated.value()));
+    }
 }
 
 TEST_F(IsolatedRenderTest, EveryEndOfTheCommandIsOneClearFailure) {
