@@ -182,10 +182,19 @@ bool WallpaperController::applySurface(const Display& surface, bool force) {
         }
     }
 
-    RenderPlan plan{*shown, {{Role::light, renderRequestFor(surface, lightSource.value())}}, {},
-                    false};
+    // Where the desktop spreads one picture over every display, the others are drawn in it
+    // as the user's own options draw them.
+    const std::optional<SpanLayout> span =
+        services_.workspace->spanFor(surface, record.desktopSettings);
+    const auto requestFor = [&](const Url& source) {
+        WallpaperProcessingRequest request = renderRequestFor(surface, source);
+        request.span = span;
+        return request;
+    };
+    RenderPlan plan{*shown, {{Role::light, requestFor(lightSource.value())}}, {}, false,
+                    span.has_value()};
     if (darkSource) {
-        plan.renders.emplace_back(Role::dark, renderRequestFor(surface, darkSource->value()));
+        plan.renders.emplace_back(Role::dark, requestFor(darkSource->value()));
     }
     // The lock screen is a picture of its own, but one that cannot be processed leaves the
     // lock screen as it is rather than the desktop unprocessed.
@@ -296,7 +305,8 @@ void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Dis
     const std::optional<Url> dark = generated(Role::dark);
     const std::optional<Url> lock =
         plan.lockScreenAsLight ? std::optional(light) : generated(Role::lockScreen);
-    const DesktopPictureOptions options = generatedPictureOptions();
+    const DesktopPictureOptions options =
+        plan.spanned ? spannedPictureOptions() : generatedPictureOptions();
     const Outcome outcome = dark ? workspace.setDesktopImageURLs(light, *dark, display, options)
                                  : workspace.setDesktopImageURL(light, display, options);
     if (!outcome.succeeded()) {
@@ -324,9 +334,12 @@ void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Dis
         }
     }
     kept.unprocessable.clear();
+    kept.generatedOptions = options;
     appliedPanel_ = display;
     appliedPanel_->activity.clear();
-    renderedFor_ = renderLayoutOf(display);
+    renderedFor_ = renderLayoutOf(display, plan.spanned,
+                                  plan.spanned ? services_.displays->screens()
+                                               : std::vector<Display>{});
     noteAppliedSettings(display);
     markEnabled(translated(messages::effectOn));
     generatedSetInRound_ = true;

@@ -152,6 +152,15 @@ public:
     virtual Outcome restoreNativeSettings(const NativePictureSettings&, const Display&) {
         return Outcome::failure("this desktop keeps no settings of its own");
     }
+    // Where the desktop spreads one picture over all its monitors (GNOME): how a picture for
+    // the panel `display` is composed with the others, they drawn with the user's own
+    // options, `users` where recorded (the desktop's own settings behind the user's picture)
+    // and otherwise those in force. None where each display has a picture of its own, or
+    // where the panel shows alone.
+    virtual std::optional<SpanLayout> spanFor(const Display& /*display*/,
+                                              const std::optional<NativePictureSettings>& /*users*/) {
+        return std::nullopt;
+    }
     // Why the display's picture cannot be changed now (an administrator's lock, say), in the
     // desktop's own words, or none when it can.
     virtual std::optional<std::string> pictureChangeBlocker(const Display&) {

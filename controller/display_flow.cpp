@@ -28,7 +28,7 @@ bool WallpaperController::followDisplays(const std::vector<Display>& displays,
         applyCurrentWallpaper(false);
         return true;
     }
-    if (renderedFor_ && *renderedFor_ != renderLayoutOf(display)) {
+    if (renderedFor_ && *renderedFor_ != renderLayoutOf(display, renderedFor_->spanned, displays)) {
         log::debug(log::Layer::controller,
                   "The panel changed since its picture was rendered; rendering again");
         applyCurrentWallpaper(true);

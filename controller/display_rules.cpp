@@ -93,10 +93,19 @@ PanelView panelView(const std::vector<Display>& displays) {
     return PanelView::alone;
 }
 
-RenderLayout renderLayoutOf(const Display& display) {
-    return RenderLayout{display.connector, nativePixelSize(display),
+RenderLayout renderLayoutOf(const Display& display, bool spanned,
+                            const std::vector<Display>& displays) {
+    RenderLayout layout{display.connector, nativePixelSize(display),
                         display.notchHeight.value_or(0),
-                        pictureCornerRadius * display.devicePixelRatio};
+                        pictureCornerRadius * display.devicePixelRatio, spanned, {}};
+    if (spanned) {
+        for (const Display& other : displays) {
+            if (other.connector != display.connector) {
+                layout.others.push_back(other);
+            }
+        }
+    }
+    return layout;
 }
 
 WallpaperProcessingRequest renderRequestFor(const Display& display, const Url& source) {

@@ -51,14 +51,20 @@ PanelView panelView(const std::vector<Display>& displays);
 // What a processed picture is rendered for: the panel it is set on and the canvas, band and
 // corners its render takes. When any of it changes (the mode, the scale, a rotation, another
 // panel), the picture shows wrongly until it is rendered again.
+// A picture composed over every display (a spanned one) is rendered for the others' places,
+// sizes and scales too.
 struct RenderLayout {
     std::string connector;
     PixelSize pixels;
     std::uint32_t notchHeight = 0;
     double cornerRadius = 0;
+    bool spanned = false;
+    std::vector<Display> others;
     friend bool operator==(const RenderLayout&, const RenderLayout&) = default;
 };
-RenderLayout renderLayoutOf(const Display& display);
+// `displays`, when the picture spans them, are every display; the panel is left out of them.
+RenderLayout renderLayoutOf(const Display& display, bool spanned = false,
+                            const std::vector<Display>& displays = {});
 
 // The render for the display, in device pixels throughout (a ratio of 1), so a fractional
 // ratio can round neither the canvas nor the band.

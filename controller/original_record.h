@@ -37,6 +37,11 @@ DesktopPictureOptions withOptionsOf(DesktopPictureOptions recorded,
 inline DesktopPictureOptions generatedPictureOptions() {
     return DesktopPictureOptions{ImageScaling::axesIndependently, false, Color::black()};
 }
+// The same for a picture composed over every display: spread over them all, each display
+// showing its own part ("spanned" on GNOME).
+inline DesktopPictureOptions spannedPictureOptions() {
+    return DesktopPictureOptions{ImageScaling::axesIndependently, true, Color::black()};
+}
 
 // The options without the values that the desktop still holds from Quillhaven's own
 // picture, which are not the user's. Scaling and clipping come from one setting on every

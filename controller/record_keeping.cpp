@@ -38,7 +38,7 @@ bool WallpaperController::recordOriginal(const ShownPictures& shown, const Displ
         // Quillhaven's; the ones noted earlier stay in their place.
         record.options = withOptionsOf(
             record.options,
-            oursShowing ? withoutValuesOf(*options, generatedPictureOptions()) : *options);
+            oursShowing ? withoutValuesOf(*options, oursOptions(display)) : *options);
     }
     if (const auto now = services_.workspace->nativeSettings(display)) {
         record.desktopSettings =
@@ -86,7 +86,7 @@ void WallpaperController::noteUserSettingsChanges(const Display& display) {
     OriginalRecord record = before;
     if (const auto& options = seen.options) {
         record.options =
-            withOptionsOf(record.options, withoutValuesOf(*options, generatedPictureOptions()));
+            withOptionsOf(record.options, withoutValuesOf(*options, oursOptions(display)));
     }
     const auto& now = seen.settings;
     if (now && *now != *record.appliedSettings) {

@@ -16,6 +16,7 @@
 #include "controller/change_monitor.h"
 #include "controller/controller_state.h"
 #include "controller/display_rules.h"
+#include "controller/original_record.h"
 #include "controller/desktop_services.h"
 #include "controller/shown_pictures.h"
 #include "core/file_stamp.h"
@@ -111,6 +112,8 @@ private:
         std::map<Role, Url> generated;  // as the renders end
         // The lock screen shows the light picture: its processed copy serves both.
         bool lockScreenAsLight = false;
+        // The pictures are composed over every display (Workspace::spanFor).
+        bool spanned = false;
     };
     void startRenderingJob(RenderPlan plan, const Display& display);
     void finishRenderingJob(const ProcessingResult& result, RenderPlan plan,
@@ -136,6 +139,10 @@ private:
     bool recordOriginal(const ShownPictures& shown, const Display& display);
     void noteAppliedSettings(const Display& display);
     void noteUserSettingsChanges(const Display& display);
+    // The options the desktop holds from Quillhaven's picture.
+    DesktopPictureOptions oursOptions(const Display& surface) {
+        return stateOf(surface).generatedOptions.value_or(generatedPictureOptions());
+    }
 
     // Restoring (restore_flow.cpp): each desktop in turn, then one status for all. With
     // `switchOff` false the effect stays on and only desktops that show a processed picture
@@ -188,6 +195,8 @@ private:
         std::optional<Url> generatedLight;
         std::optional<Url> generatedDark;
         std::optional<Url> generatedLockScreen;
+        // The options set with them, which are not the user's.
+        std::optional<DesktopPictureOptions> generatedOptions;
         // A restore that could not land is tried again at every check.
         bool isRestorePending = false;
         std::optional<DesktopSeen> lastSeen;

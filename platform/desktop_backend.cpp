@@ -10,6 +10,7 @@
 #include "platform/gnome/gnome_background_record.h"
 #include "platform/gnome/gnome_desktop.h"
 #include "platform/gnome/gnome_workspace.h"
+#include "platform/gnome/mutter_display_config.h"
 #include "platform/ini_preference_store.h"
 #include "platform/plasma/plasma_workspace.h"
 #include "platform/qt_scheduler.h"
@@ -90,10 +91,13 @@ DesktopServices makeDesktopServices(const DesktopBackendChoice& choice,
             // change.
             gnome::migrateBackgroundRecord(app_paths::gnomeBackgroundRecord(environment),
                                            *services.defaults);
-            auto workspace = std::make_shared<gnome::GnomeWorkspace>();
+            // mutter's layout is the display list, and lays out one picture over several
+            // monitors.
+            auto layout = gnome::MutterDisplayConfig::connect();
+            auto workspace = std::make_shared<gnome::GnomeWorkspace>(layout);
             services.workspace = workspace;
             services.changes = workspace;
-            services.displays = std::make_shared<QScreenDisplayService>();
+            services.displays = std::make_shared<gnome::MutterDisplayService>(layout);
             break;
         }
         case DesktopBackendKind::plasma: {

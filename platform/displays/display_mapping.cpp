@@ -13,7 +13,9 @@ std::vector<Display> mapScreensToDisplays(const std::vector<ScreenDescription>& 
     for (const ScreenDescription& screen : screens) {
         Display display;
         display.connector = screen.name;
-        display.isBuiltIn = isBuiltInPanel(screen.name, screens.size(), namedPanel);
+        display.isBuiltIn = screen.builtIn && namedPanel.empty()
+                                ? *screen.builtIn
+                                : isBuiltInPanel(screen.name, screens.size(), namedPanel);
         display.isPrimary = screen.isPrimary;
         display.geometry = Rect{screen.x, screen.y, screen.width, screen.height};
         display.devicePixelRatio = screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1;

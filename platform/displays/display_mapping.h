@@ -22,6 +22,9 @@ struct ScreenDescription {
     double height = 0;
     double devicePixelRatio = 1;
     bool isPrimary = false;
+    // Whether it is the laptop's own panel, where the window system says so (mutter does);
+    // otherwise the connector's name tells.
+    std::optional<bool> builtIn;
 };
 
 // Notch heights in device pixels from the two sources.

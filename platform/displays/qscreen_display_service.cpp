@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/displays/display_mapping.h"
 
 namespace quillhaven {
 
@@ -17,20 +16,25 @@ std::vector<Display> QScreenDisplayService::screens() {
         descriptions.push_back(ScreenDescription{
             screen->name().toStdString(), static_cast<double>(geometry.x()),
             static_cast<double>(geometry.y()), static_cast<double>(geometry.width()),
-            static_cast<double>(geometry.height()), screen->devicePixelRatio(), screen == primary});
+            static_cast<double>(geometry.height()), screen->devicePixelRatio(), screen == primary, std::nullopt});
     }
+    return mapScreensToDisplays(descriptions, currentNotchHeights(sources_),
+                                namedPanelConnector());
+}
+
+NotchHeights currentNotchHeights(const NotchSources& sources) {
     NotchHeights notch;
-    // Read afresh each time: the rows can be switched on by a reboot with another parameter
-    // and the override can differ between runs; both are a handful of tiny reads.
-    notch.builtInPanel = detectBuiltInNotchHeight(sources_);
+    notch.builtInPanel = detectBuiltInNotchHeight(sources);
     const QByteArray override = qgetenv(notchHeightOverrideVariable);
     if (!override.isEmpty()) {
         notch.override =
             parseNotchHeightOverride(std::string_view(override.constData(), override.size()));
     }
-    return mapScreensToDisplays(descriptions, notch, qEnvironmentVariable(panelConnectorVariable)
-                                                         .trimmed()
-                                                         .toStdString());
+    return notch;
+}
+
+std::string namedPanelConnector() {
+    return qEnvironmentVariable(panelConnectorVariable).trimmed().toStdString();
 }
 
 bool QScreenDisplayService::watch(Task changed) {

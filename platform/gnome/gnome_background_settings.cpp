@@ -160,6 +160,27 @@ BackgroundValues BackgroundSettings::read() const {
     return values;
 }
 
+std::optional<std::string> BackgroundSettings::value(const char* key) const {
+    if (!has(key)) {
+        return std::nullopt;
+    }
+    return takeString(g_settings_get_string(background_.get(), key));
+}
+
+std::optional<std::string> BackgroundSettings::defaultValue(const char* key) const {
+    if (!has(key)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (GVariant* fallback = g_settings_get_default_value(background_.get(), key)) {
+        if (g_variant_is_of_type(fallback, G_VARIANT_TYPE_STRING)) {
+            text = g_variant_get_string(fallback, nullptr);
+        }
+        g_variant_unref(fallback);
+    }
+    return text;
+}
+
 std::map<std::string, std::optional<std::string>> BackgroundSettings::readUserValues() const {
     std::map<std::string, std::optional<std::string>> values;
     for (const auto& field : keyFields) {

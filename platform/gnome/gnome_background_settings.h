@@ -66,6 +66,10 @@ public:
         const std::map<std::string, std::optional<std::string>>& values) const;
     // Whether any of the four keys is locked down.
     bool isLocked() const;
+    // Any text key of the background schema as it reads now, or its default; none for a key
+    // the schema lacks.
+    std::optional<std::string> value(const char* key) const;
+    std::optional<std::string> defaultValue(const char* key) const;
     // Calls `changed` (on the main loop) whenever a background key or the colour scheme,
     // which picks the light or dark picture, changes. Replaces an earlier callback.
     void onChange(std::function<void()> changed);

@@ -13,6 +13,7 @@
 #include "platform/gnome/gnome_background_settings.h"
 #include "platform/gnome/gnome_background_style.h"
 #include "platform/gnome/gnome_color_text.h"
+#include "platform/gnome/mutter_display_config.h"
 #include "platform/messages/platform_messages.h"
 
 namespace quillhaven::gnome {
@@ -79,7 +80,8 @@ std::optional<Url> urlForPictureUri(const std::string& uri) {
     return url;
 }
 
-GnomeWorkspace::GnomeWorkspace() : settings_(BackgroundSettings::open()) {}
+GnomeWorkspace::GnomeWorkspace(std::shared_ptr<MutterDisplayConfig> displays)
+    : settings_(BackgroundSettings::open()), displays_(std::move(displays)) {}
 
 GnomeWorkspace::~GnomeWorkspace() = default;
 
@@ -173,6 +175,31 @@ std::optional<std::string> GnomeWorkspace::pictureChangeBlocker(const Display&) 
         return std::string(translated(platform_messages::gnomeLocked));
     }
     return std::nullopt;
+}
+
+std::optional<SpanLayout> GnomeWorkspace::spanFor(
+    const Display& display, const std::optional<NativePictureSettings>& users) {
+    if (!settings_ || !displays_) {
+        return std::nullopt;
+    }
+    const std::optional<MutterLayout> layout = displays_->read();
+    if (!layout) {
+        return std::nullopt;
+    }
+    // The user's own value where it was recorded (an unset key shows its default), else the
+    // one in force. The colours for shading are never written here, so they are the user's.
+    const auto users_ = [&](const char* key) -> std::optional<std::string> {
+        if (users) {
+            if (const auto found = users->find(key); found != users->end()) {
+                return found->second ? found->second : settings_->defaultValue(key);
+            }
+        }
+        return settings_->value(key);
+    };
+    return spanLayoutOf(*layout, display.connector,
+                        spanFillOf(users_("picture-options"), users_("primary-color"),
+                                   settings_->value("secondary-color"),
+                                   settings_->value("color-shading-type")));
 }
 
 Outcome GnomeWorkspace::setDesktopImageURL(const Url& url, const Display& display,

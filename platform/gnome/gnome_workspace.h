@@ -29,12 +29,14 @@
 namespace quillhaven::gnome {
 
 class BackgroundSettings;
+class MutterDisplayConfig;
 
 // Also tells when the background changes: GSettings signals every write to its keys, from
 // any program, on the main loop.
 class GnomeWorkspace : public Workspace, public PictureChangeNotifier {
 public:
-    GnomeWorkspace();
+    // `displays`, where mutter can be asked, lays out a picture over several monitors.
+    explicit GnomeWorkspace(std::shared_ptr<MutterDisplayConfig> displays = nullptr);
     ~GnomeWorkspace() override;
 
     // Whether the background schema is installed; without it nothing can be read or set.
@@ -55,6 +57,10 @@ public:
     Outcome restoreNativeSettings(const NativePictureSettings& settings,
                                   const Display& display) override;
     std::optional<std::string> pictureChangeBlocker(const Display& display) override;
+    // With more than one monitor in mutter's layout, the panel's processed picture is set
+    // "spanned", composed with every other monitor's part.
+    std::optional<SpanLayout> spanFor(const Display& display,
+                                      const std::optional<NativePictureSettings>& users) override;
     bool watch(Task changed) override;
 
 private:
@@ -64,6 +70,7 @@ private:
                         const DesktopPictureOptions& options);
 
     std::unique_ptr<BackgroundSettings> settings_;
+    std::shared_ptr<MutterDisplayConfig> displays_;
     std::string lastReadFailure_;
 };
 

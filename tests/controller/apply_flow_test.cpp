@@ -178,7 +178,7 @@ TEST_F(ApplyFlow, RenderingFailureReportsTheRenderersTextAndLeavesThePictureAlon
     controller->applyCurrentWallpaper(false);
     drain();
 
-    WallpaperProcessingRequest request{picture, {64, 40}, 2, 8, 16};
+    WallpaperProcessingRequest request{picture, {64, 40}, 2, 8, 16, std::nullopt};
     const std::string expected =
         processor->processSynchronously(request).error().localizedDescription();
     ASSERT_FALSE(expected.empty());

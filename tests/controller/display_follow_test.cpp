@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Display& d) { std::swap(d.geometry.width, d.geometry.height); },
                     {80, 128}},
         PanelChange{"notch", [](Display& d) { d.notchHeight = 20; }, {128, 80}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DisplayFollow, AMonitorPluggedInBesideThePanelChangesNothing) {
     createAndApply();
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        displays.plug(externalMonitor(panel, true));
                                    },
                                    mirrored}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DisplayFollow, SwitchedOffWhileAsideTheEffectIsOffAndStaysOff) {
     createAndApply();

@@ -9,7 +9,7 @@ namespace quillhaven {
 namespace {
 
 ScreenDescription screen(std::string name, double x, double width, double ratio, bool primary) {
-    return ScreenDescription{std::move(name), x, 0, width, width * 0.6, ratio, primary};
+    return ScreenDescription{std::move(name), x, 0, width, width * 0.6, ratio, primary, std::nullopt};
 }
 
 TEST(DisplayMappingTest, TheNotchGoesToTheBuiltInPanelOrWithTheOverrideToThePrimary) {

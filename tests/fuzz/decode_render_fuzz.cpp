@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     (void)processor.imageCount(source);
     const WallpaperProcessingRequest request{source, {canvasWidth, canvasHeight}, 1, bandHeight,
-                                             4};
+                                             4, std::nullopt};
     const ProcessingResult result = processor.processSynchronously(request);
     if (result.succeeded()) {
         const QImage written(QString::fromStdString(result.value().path()));
