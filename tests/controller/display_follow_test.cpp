@@ -178,5 +178,37 @@ TEST_F(DisplayFollow, WithoutDisplayNoticesThePollFollowsTheDisplays) {
     EXPECT_TRUE(controller->isBusy());
 }
 
+// GNOME spreads one picture over every monitor: the panel's 128×80 canvas at the right of a
+// monitor whose part is 64×80.
+SpanLayout besideAMonitor() {
+    return SpanLayout{192, 80, 64, 0, 96, 40, SpanFill{},
+                      {SpanRegion{0, 0, 64, 80, 32, 40, 0, 0, 32, 40}}};
+}
+
+TEST_F(DisplayFollow, OnASpanningDesktopTheOtherMonitorsAreComposedInAndFollowed) {
+    desktop.workspace->setSpan(besideAMonitor());
+    Display external = externalMonitor(builtin);
+    external.isPrimary = false;
+    desktop.displays->setScreens({builtin, external});
+    createAndApply();
+    EXPECT_EQ(pictureSize(*shownGenerated()), std::make_pair(192, 80));
+    EXPECT_EQ(desktop.workspace->options("builtin"),
+              (DesktopPictureOptions{ImageScaling::axesIndependently, true, Color::black()}));
+    // The monitor moves below the panel: rendered again, once.
+    desktop.displays->update("external", [](Display& d) {
+        d.geometry.x = 0;
+        d.geometry.y = 40;
+    });
+    desktop.scheduler->advanceBy(settle);
+    drain();
+    desktop.scheduler->advanceBy(10s);
+    EXPECT_EQ(desktop.scheduler->backgroundTasksStarted(), 2u);
+
+    // Switched off, the user's own options come back.
+    controller->setEffectEnabled(false);
+    EXPECT_EQ(desktop.workspace->picture("builtin"), userPicture());
+    EXPECT_EQ(desktop.workspace->options("builtin"), userOptions());
+}
+
 }  // namespace
 }  // namespace quillhaven::testing

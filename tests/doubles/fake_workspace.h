@@ -43,6 +43,10 @@ public:
                                   const Display& display) override;
     std::optional<std::string> pictureChangeBlocker(const Display& display) override;
     std::string lastReadFailure() override { return readFailure_; }
+    std::optional<SpanLayout> spanFor(const Display&,
+                                      const std::optional<NativePictureSettings>&) override {
+        return span_;
+    }
 
     // ---- Desktop behaviour ----
     // While on, the desktop keeps its own settings, as GNOME and Plasma do: "picture" and
@@ -83,6 +87,9 @@ public:
     void failAllSets(std::optional<std::string> description);
     // The next set fails with this description; queued failures are used one per set,
     // before the persistent one.
+    // One picture spread over every display, as GNOME does, composed as given.
+    void setSpan(std::optional<SpanLayout> span) { span_ = std::move(span); }
+
     void failNextSet(std::string description);
     // Called after every set with the recorded call (for tests that must react at once).
     void setOnSet(std::function<void(const SetCall&)> hook) { onSet_ = std::move(hook); }
@@ -117,6 +124,7 @@ private:
     std::deque<std::string> nextFailures_;
     std::optional<std::string> persistentFailure_;
     std::function<void(const SetCall&)> onSet_;
+    std::optional<SpanLayout> span_;
     std::vector<SetCall> setCalls_;
     std::size_t urlReads_ = 0;
     std::size_t optionReads_ = 0;
