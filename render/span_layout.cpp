@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <sstream>
 
 namespace quillhaven {
@@ -100,6 +101,69 @@ std::optional<SpanLayout> SpanLayout::parse(std::string_view line) {
         span.others.push_back(SpanRegion{values[0], values[1], values[2], values[3], values[4],
                                          values[5], values[6], values[7], values[8],
                                          values[9]});
+    }
+    return span;
+}
+
+int spanLayoutWidth(const SpanMonitor& monitor, bool logical) {
+    return logical ? static_cast<int>(std::lround(monitor.pixelWidth / monitor.scale))
+                   : monitor.pixelWidth;
+}
+
+int spanLayoutHeight(const SpanMonitor& monitor, bool logical) {
+    return logical ? static_cast<int>(std::lround(monitor.pixelHeight / monitor.scale))
+                   : monitor.pixelHeight;
+}
+
+std::optional<SpanLayout> spanOverMonitors(const std::vector<SpanMonitor>& monitors,
+                                           std::size_t panelIndex, bool logical,
+                                           const SpanFill& fill) {
+    if (panelIndex >= monitors.size()) {
+        return std::nullopt;
+    }
+    // The steps mutter takes: a length in the layout times a scale, truncated.
+    const auto scaled = [](double length, double scale) { return std::floor(length * scale); };
+    const SpanMonitor& panel = monitors[panelIndex];
+    double boxWidth = 0;
+    double boxHeight = 0;
+    for (const SpanMonitor& monitor : monitors) {
+        boxWidth = std::max<double>(boxWidth, monitor.x + spanLayoutWidth(monitor, logical));
+        boxHeight = std::max<double>(boxHeight, monitor.y + spanLayoutHeight(monitor, logical));
+    }
+    // In a logical layout the picture is as large as the layout at the panel's scale, so that
+    // the panel's part is its own pixels; a physical layout is in pixels already.
+    const double panelScale = logical ? panel.scale : 1;
+    SpanLayout span;
+    span.width = static_cast<std::int64_t>(scaled(boxWidth, panelScale));
+    span.height = static_cast<std::int64_t>(scaled(boxHeight, panelScale));
+    span.panelX = static_cast<std::int64_t>(scaled(panel.x, panelScale));
+    span.panelY = static_cast<std::int64_t>(scaled(panel.y, panelScale));
+    span.layoutWidth = boxWidth;
+    span.layoutHeight = boxHeight;
+    span.fill = fill;
+    for (const SpanMonitor& monitor : monitors) {
+        // A monitor mirroring the panel shows the panel's part; it has none of its own.
+        if (monitor.x == panel.x && monitor.y == panel.y) {
+            continue;
+        }
+        // mutter stretches the part [⌊x·s⌋ / ⌊W·s⌋, (⌊x·s⌋ + ⌊w·s⌋) / ⌊W·s⌋] of the picture
+        // onto the monitor, and likewise downwards.
+        const double s = monitor.scale;
+        const double width = spanLayoutWidth(monitor, logical);
+        const double height = spanLayoutHeight(monitor, logical);
+        const auto pictureWidth = static_cast<double>(span.width);
+        const auto pictureHeight = static_cast<double>(span.height);
+        const double totalWidth = scaled(boxWidth, s);
+        const double totalHeight = scaled(boxHeight, s);
+        span.others.push_back(SpanRegion{
+            pictureWidth * scaled(monitor.x, s) / totalWidth,
+            pictureHeight * scaled(monitor.y, s) / totalHeight,
+            pictureWidth * scaled(width, s) / totalWidth,
+            pictureHeight * scaled(height, s) / totalHeight, scaled(width, s), scaled(height, s),
+            static_cast<double>(monitor.x), static_cast<double>(monitor.y), width, height});
+    }
+    if (span.others.empty()) {
+        return std::nullopt;
     }
     return span;
 }

@@ -68,4 +68,25 @@ struct SpanLayout {
     static std::optional<SpanLayout> parse(std::string_view line);
 };
 
+// One monitor of a layout: its place in the layout's coordinates, its pixels as it is
+// turned, and its scale.
+struct SpanMonitor {
+    int x = 0;
+    int y = 0;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    double scale = 1;
+};
+
+// The spanned picture mutter draws over `monitors` (meta-background.c), made so that the
+// monitor `panel` shows its part 1:1 at its own pixels. In a logical layout coordinates are
+// a mode divided by its scale; in a physical one they are pixels. None when `panel` is no
+// monitor of the list or shows alone (every other one mirrors it).
+std::optional<SpanLayout> spanOverMonitors(const std::vector<SpanMonitor>& monitors,
+                                           std::size_t panel, bool logical,
+                                           const SpanFill& fill);
+// A monitor's size in the layout's coordinates.
+int spanLayoutWidth(const SpanMonitor& monitor, bool logical);
+int spanLayoutHeight(const SpanMonitor& monitor, bool logical);
+
 }  // namespace quillhaven

@@ -58,11 +58,6 @@ std::map<std::string, MonitorMode> currentModes(GVariant* monitors) {
     return found;
 }
 
-// The steps mutter takes: a length in the layout times a scale, truncated.
-double scaled(double length, double scale) {
-    return std::floor(length * scale);
-}
-
 std::uint32_t colourValue(const std::optional<std::string>& text, std::uint32_t fallback) {
     const std::optional<Color> colour = text ? parseColorText(*text) : std::nullopt;
     if (!colour) {
@@ -119,16 +114,6 @@ std::optional<MutterLayout> parseCurrentState(GVariant* state) {
     return layout;
 }
 
-int layoutWidth(const MutterMonitor& monitor, bool logical) {
-    return logical ? static_cast<int>(std::lround(monitor.pixelWidth / monitor.scale))
-                   : monitor.pixelWidth;
-}
-
-int layoutHeight(const MutterMonitor& monitor, bool logical) {
-    return logical ? static_cast<int>(std::lround(monitor.pixelHeight / monitor.scale))
-                   : monitor.pixelHeight;
-}
-
 std::vector<ScreenDescription> screensOf(const MutterLayout& layout) {
     std::vector<ScreenDescription> screens;
     for (const MutterMonitor& monitor : layout.monitors) {
@@ -150,53 +135,16 @@ std::vector<ScreenDescription> screensOf(const MutterLayout& layout) {
 
 std::optional<SpanLayout> spanLayoutOf(const MutterLayout& layout,
                                        const std::string& panelConnector, const SpanFill& fill) {
-    const auto panel =
-        std::find_if(layout.monitors.begin(), layout.monitors.end(),
-                     [&](const MutterMonitor& m) { return m.connector == panelConnector; });
-    if (panel == layout.monitors.end()) {
-        return std::nullopt;
-    }
-    const bool logical = layout.logical;
-    double boxWidth = 0;
-    double boxHeight = 0;
+    std::vector<SpanMonitor> monitors;
+    std::optional<std::size_t> panel;
     for (const MutterMonitor& monitor : layout.monitors) {
-        boxWidth = std::max<double>(boxWidth, monitor.x + layoutWidth(monitor, logical));
-        boxHeight = std::max<double>(boxHeight, monitor.y + layoutHeight(monitor, logical));
-    }
-    // In logical mode the picture is as large as the layout at the panel's scale, so that the
-    // panel's part is its own pixels; in physical mode the layout is already in pixels.
-    const double panelScale = logical ? panel->scale : 1;
-    SpanLayout span;
-    span.width = static_cast<std::int64_t>(scaled(boxWidth, panelScale));
-    span.height = static_cast<std::int64_t>(scaled(boxHeight, panelScale));
-    span.panelX = static_cast<std::int64_t>(scaled(panel->x, panelScale));
-    span.panelY = static_cast<std::int64_t>(scaled(panel->y, panelScale));
-    span.layoutWidth = boxWidth;
-    span.layoutHeight = boxHeight;
-    span.fill = fill;
-    for (const MutterMonitor& monitor : layout.monitors) {
-        // A monitor mirroring the panel shows the panel's part; it has none of its own.
-        if (monitor.x == panel->x && monitor.y == panel->y) {
-            continue;
+        if (monitor.connector == panelConnector) {
+            panel = monitors.size();
         }
-        const double s = monitor.scale;
-        const double width = layoutWidth(monitor, logical);
-        const double height = layoutHeight(monitor, logical);
-        const double pictureWidth = static_cast<double>(span.width);
-        const double pictureHeight = static_cast<double>(span.height);
-        const double totalWidth = scaled(boxWidth, s);
-        const double totalHeight = scaled(boxHeight, s);
-        span.others.push_back(SpanRegion{
-            pictureWidth * scaled(monitor.x, s) / totalWidth,
-            pictureHeight * scaled(monitor.y, s) / totalHeight,
-            pictureWidth * scaled(width, s) / totalWidth,
-            pictureHeight * scaled(height, s) / totalHeight, scaled(width, s), scaled(height, s),
-            static_cast<double>(monitor.x), static_cast<double>(monitor.y), width, height});
+        monitors.push_back(
+            SpanMonitor{monitor.x, monitor.y, monitor.pixelWidth, monitor.pixelHeight, monitor.scale});
     }
-    if (span.others.empty()) {
-        return std::nullopt;
-    }
-    return span;
+    return panel ? spanOverMonitors(monitors, *panel, layout.logical, fill) : std::nullopt;
 }
 
 SpanFill spanFillOf(const std::optional<std::string>& pictureOptions,

@@ -47,10 +47,6 @@ struct MutterLayout {
 // None for a reply of another shape.
 std::optional<MutterLayout> parseCurrentState(GVariant* state);
 
-// A monitor's size in the layout's coordinates.
-int layoutWidth(const MutterMonitor& monitor, bool logical);
-int layoutHeight(const MutterMonitor& monitor, bool logical);
-
 // The monitors as the window system would describe them, in device-independent pixels.
 std::vector<ScreenDescription> screensOf(const MutterLayout& layout);
 

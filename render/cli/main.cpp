@@ -18,12 +18,14 @@
 
 namespace {
 
+using quillhaven::CanvasGeometry;
+using quillhaven::SpanMonitor;
 using quillhaven::WallpaperProcessingRequest;
 using quillhaven::WallpaperProcessor;
 
 constexpr std::string_view usageText =
     "Usage: quillhaven-render [--size WxH] [--scale S] [--inset POINTS] [--radius POINTS]\n"
-    "                         [--output-dir DIR] PICTURE\n"
+    "                         [--beside WxH[@S]] [--output-dir DIR] PICTURE\n"
     "       quillhaven-render --help | --version\n";
 
 constexpr std::string_view helpText =
@@ -36,6 +38,9 @@ constexpr std::string_view helpText =
     "  --scale S          pixels per point (default 2)\n"
     "  --inset POINTS     height of the black band at the top, in points (default 32)\n"
     "  --radius POINTS    corner radius of the picture area, in points (default 16)\n"
+    "  --beside WxH[@S]   a monitor of WxH pixels at scale S (default 1) to the right of\n"
+    "                     the display: one picture for both, as GNOME spans it, the\n"
+    "                     monitor's part the picture zoomed to fill it\n"
     "  --output-dir DIR   folder for the PNG (default: the generated folder,\n"
     "                     $XDG_DATA_HOME/Quillhaven/Generated)\n"
     "  -h, --help         show this help and exit\n"
@@ -50,6 +55,7 @@ struct Options {
     double scale = 2;
     double inset = 32;
     double radius = 16;
+    std::optional<SpanMonitor> beside;
     std::optional<std::string> outputDirectory;
     std::optional<std::string> picture;
     bool help = false;
@@ -83,9 +89,35 @@ bool parseSize(const std::string& text, Options& options) {
     return true;
 }
 
+// WxH[@S]: a monitor's pixels and scale.
+bool parseBeside(const std::string& text, Options& options) {
+    const auto at = text.find('@');
+    const auto separator = text.find('x');
+    const std::string size = text.substr(0, at);
+    const auto width = parseNumber(size.substr(0, separator));
+    std::optional<double> height;
+    if (separator != std::string::npos) {
+        height = parseNumber(size.substr(separator + 1));
+    }
+    std::optional<double> scale = 1.0;
+    if (at != std::string::npos) {
+        scale = parseNumber(text.substr(at + 1));
+    }
+    if (!width || !height || !scale || *width < 1 || *height < 1 || *scale <= 0 ||
+        *width > CanvasGeometry::maxSide || *height > CanvasGeometry::maxSide ||
+        std::floor(*width) != *width || std::floor(*height) != *height) {
+        return false;
+    }
+    options.beside = SpanMonitor{0, 0, static_cast<int>(*width), static_cast<int>(*height), *scale};
+    return true;
+}
+
 bool applyOption(const std::string& name, const std::string& value, Options& options) {
     if (name == "--size") {
         return parseSize(value, options);
+    }
+    if (name == "--beside") {
+        return parseBeside(value, options);
     }
     if (name == "--output-dir") {
         options.outputDirectory = value;
@@ -110,7 +142,7 @@ bool applyOption(const std::string& name, const std::string& value, Options& opt
 
 bool isValueOption(const std::string& name) {
     return name == "--size" || name == "--scale" || name == "--inset" || name == "--radius" ||
-           name == "--output-dir";
+           name == "--beside" || name == "--output-dir";
 }
 
 // Parses the arguments; false on anything malformed, unknown or missing.
@@ -199,6 +231,14 @@ int main(int argc, char** argv) {
     request.backingScaleFactor = options.scale;
     request.topInsetInPoints = options.inset;
     request.cornerRadiusInPoints = options.radius;
+    if (SpanMonitor beside = options.beside.value_or(SpanMonitor{}); options.beside) {
+        // The display at its scale, the monitor to its right, in a logical layout.
+        const SpanMonitor display{0, 0, static_cast<int>(std::lround(options.width * options.scale)),
+                                  static_cast<int>(std::lround(options.height * options.scale)),
+                                  options.scale};
+        beside.x = quillhaven::spanLayoutWidth(display, true);
+        request.span = quillhaven::spanOverMonitors({display, beside}, 0, true, {});
+    }
 
     quillhaven::sandboxed_job::keepLargeBuffersMapped();
     const quillhaven::ProcessingResult result = processor.processSynchronously(request);
