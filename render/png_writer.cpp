@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -81,6 +82,13 @@ void filterSubRgb32(const unsigned char* row, std::size_t rowBytes, unsigned cha
     }
 }
 
+// A row the same as the one above it: PNG's Up filter makes it all zeros, which deflates to
+// next to nothing (a picture stretched to twice its height repeats every row).
+void filterUpRepeated(std::size_t rowBytes, unsigned char* out) {
+    out[0] = 2;  // filter type Up
+    std::fill_n(out + 1, rowBytes, 0);
+}
+
 // Filters the strip's rows and deflates them into a raw deflate fragment. The last strip
 // finishes the stream; the others end on a sync point so that the next fragment can
 // follow directly.
@@ -94,7 +102,9 @@ void compressStrip(bool isLast, PngStrip& strip) {
     filtered.resize(rawLength);
     for (int y = 0; y < rows.height(); ++y) {
         unsigned char* out = filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
-        if (rows.format() == QImage::Format_RGB32) {
+        if (y > 0 && std::memcmp(rows.constScanLine(y), rows.constScanLine(y - 1), rowBytes) == 0) {
+            filterUpRepeated(rowBytes, out);
+        } else if (rows.format() == QImage::Format_RGB32) {
             filterSubRgb32(rows.constScanLine(y), rowBytes, out);
         } else {
             filterSub(rows.constScanLine(y), rowBytes, out);

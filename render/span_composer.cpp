@@ -58,39 +58,37 @@ QRectF proportionalArea(PictureStyle style, double frameWidth, double frameHeigh
     return QRectF(width / 2 - shown / 2, 0, shown, frameHeight);
 }
 
-void paintRegion(QPainter& painter, int top, const SpanLayout& span, const SpanRegion& region,
-                 const QImage& picture) {
+// A tiled picture is laid out in the layout's units, everything else on the monitor's own
+// pixels.
+QSizeF frameOf(const SpanLayout& span, const SpanRegion& region) {
+    return span.fill.style == PictureStyle::tiled
+               ? QSizeF(region.layoutWidth, region.layoutHeight)
+               : QSizeF(region.frameWidth, region.frameHeight);
+}
+
+// Draws the monitor's own drawing, in its frame's coordinates, through `painter`.
+void drawFrame(QPainter& painter, const SpanLayout& span, const SpanRegion& region,
+               const QImage& picture) {
     const SpanFill& fill = span.fill;
-    painter.save();
-    painter.setClipRect(QRectF(region.x, region.y - top, region.width, region.height));
-    // A tiled picture is laid out in the layout's units, everything else on the monitor's
-    // own pixels.
-    const bool tiled = fill.style == PictureStyle::tiled;
-    const double frameWidth = tiled ? region.layoutWidth : region.frameWidth;
-    const double frameHeight = tiled ? region.layoutHeight : region.frameHeight;
-    if (frameWidth <= 0 || frameHeight <= 0 || picture.isNull()) {
-        painter.restore();
-        return;
-    }
-    QTransform frame = QTransform::fromTranslate(region.x, region.y - top);
-    frame.scale(region.width / frameWidth, region.height / frameHeight);
-    painter.setTransform(frame);
-    const QRectF whole(0, 0, frameWidth, frameHeight);
+    const QSizeF frame = frameOf(span, region);
+    const QRectF whole(QPointF(), frame);
     paintShading(painter, whole, fill);
     switch (fill.style) {
         case PictureStyle::none:
+        case PictureStyle::spanned:  // drawn over the whole picture instead
             break;
         case PictureStyle::stretched:
             painter.drawImage(whole, picture);
             break;
         case PictureStyle::scaled:
         case PictureStyle::zoom:
-            painter.drawImage(proportionalArea(fill.style, frameWidth, frameHeight, picture.size()),
-                              picture);
+            painter.drawImage(
+                proportionalArea(fill.style, frame.width(), frame.height(), picture.size()),
+                picture);
             break;
         case PictureStyle::centered:
-            painter.drawImage(QPointF(static_cast<int>(frameWidth) / 2 - picture.width() / 2,
-                                      static_cast<int>(frameHeight) / 2 - picture.height() / 2),
+            painter.drawImage(QPointF(static_cast<int>(frame.width()) / 2 - picture.width() / 2,
+                                      static_cast<int>(frame.height()) / 2 - picture.height() / 2),
                               picture);
             break;
         case PictureStyle::tiled: {
@@ -103,13 +101,82 @@ void paintRegion(QPainter& painter, int top, const SpanLayout& span, const SpanR
             painter.fillRect(whole, QBrush(picture));
             break;
         }
-        case PictureStyle::spanned:
-            // The user's own picture over the whole layout, as it was.
-            painter.setTransform(QTransform::fromTranslate(0, -top));
-            painter.drawImage(QRectF(0, 0, static_cast<double>(span.width),
-                                     static_cast<double>(span.height)),
-                              picture);
-            break;
+    }
+}
+
+// The whole number of the part's pixels each frame pixel takes across and down, where the
+// part starts on a pixel and the steps are whole (a monitor at half the panel's scale).
+std::optional<QSize> wholeSteps(const SpanLayout& span, const SpanRegion& region) {
+    const QSizeF frame = frameOf(span, region);
+    if (span.fill.style == PictureStyle::spanned || frame.isEmpty() ||
+        std::floor(region.x) != region.x || std::floor(region.y) != region.y ||
+        std::floor(frame.width()) != frame.width() || std::floor(frame.height()) != frame.height()) {
+        return std::nullopt;
+    }
+    const double across = region.width / frame.width();
+    const double down = region.height / frame.height();
+    if (std::floor(across) != across || std::floor(down) != down || across < 1 || down < 1 ||
+        across > 16 || down > 16) {
+        return std::nullopt;
+    }
+    return QSize(static_cast<int>(across), static_cast<int>(down));
+}
+
+// The part as whole steps: the frame's rows the strip needs are drawn at the frame's own
+// size and each pixel repeated, which is what stretching does at whole steps and far less
+// work than filtering every pixel of the part.
+void paintInSteps(QImage& rows, int top, const SpanLayout& span, const SpanRegion& region,
+                  const QImage& picture, QSize steps) {
+    const auto left = static_cast<int>(region.x);
+    const auto first = std::max(top, static_cast<int>(region.y));
+    const int last = std::min(top + rows.height(),
+                              static_cast<int>(std::ceil(region.y + region.height))) - 1;
+    if (last < first) {
+        return;
+    }
+    const QSizeF frame = frameOf(span, region);
+    const int frameTop = (first - static_cast<int>(region.y)) / steps.height();
+    const int frameBottom = (last - static_cast<int>(region.y)) / steps.height();
+    QImage frameRows(static_cast<int>(frame.width()), frameBottom - frameTop + 1,
+                     QImage::Format_RGB32);
+    if (frameRows.isNull()) {
+        return;
+    }
+    {
+        QPainter painter(&frameRows);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setTransform(QTransform::fromTranslate(0, -frameTop));
+        drawFrame(painter, span, region, picture);
+    }
+    const int width = std::min(frameRows.width(), (rows.width() - left) / steps.width());
+    for (int y = first; y <= last; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(
+            frameRows.constScanLine((y - static_cast<int>(region.y)) / steps.height() - frameTop));
+        auto* out = reinterpret_cast<QRgb*>(rows.scanLine(y - top)) + left;
+        for (int x = 0; x < width; ++x) {
+            std::fill_n(out + x * steps.width(), steps.width(), in[x]);
+        }
+    }
+}
+
+void paintRegion(QPainter& painter, int top, const SpanLayout& span, const SpanRegion& region,
+                 const QImage& picture) {
+    const QSizeF frame = frameOf(span, region);
+    if (frame.isEmpty() || picture.isNull()) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(QRectF(region.x, region.y - top, region.width, region.height));
+    QTransform transform = QTransform::fromTranslate(region.x, region.y - top);
+    transform.scale(region.width / frame.width(), region.height / frame.height());
+    painter.setTransform(transform);
+    drawFrame(painter, span, region, picture);
+    if (span.fill.style == PictureStyle::spanned) {
+        // The user's own picture over the whole layout, as it was.
+        painter.setTransform(QTransform::fromTranslate(0, -top));
+        painter.drawImage(QRectF(0, 0, static_cast<double>(span.width),
+                                 static_cast<double>(span.height)),
+                          picture);
     }
     painter.restore();
 }
@@ -154,9 +221,13 @@ bool spanFits(const SpanLayout& span, const CanvasGeometry& panel) {
 }  // namespace
 
 void paintOtherMonitors(QImage& rows, int top, const SpanLayout& span, const QImage& picture) {
-    QPainter painter(&rows);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const SpanRegion& region : span.others) {
+        if (const std::optional<QSize> steps = wholeSteps(span, region)) {
+            paintInSteps(rows, top, span, region, picture, *steps);
+            continue;
+        }
+        QPainter painter(&rows);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         paintRegion(painter, top, span, region, picture);
     }
 }

@@ -79,6 +79,15 @@ TEST_F(SpanComposerTest, EachMonitorShowsItsOwnDrawing) {
           {35, 5, rgbOf(secondary)}}},
         {"vertical gradient", besideThePanel(PictureStyle::none, Shading::vertical),
          solid(36, 16, blue), {{28, 0, rgbOf(primary)}, {28, 11, rgbOf(secondary)}}},
+        // A monitor at three quarters of the panel's scale: its part is no whole number of
+        // its pixels, and ends between two of the picture's.
+        {"one and a half steps",
+         [] {
+             SpanLayout span = besideThePanel(PictureStyle::zoom);
+             span.others[0] = SpanRegion{20, 0, 12.5, 9.5, 8, 6, 20, 0, 12.5, 9.5};
+             return span;
+         }(),
+         solid(36, 16, blue), {{20, 0, blue.rgb()}, {31, 8, blue.rgb()}, {33, 4, qRgb(0, 0, 0)}}},
         // Spanned over the whole picture: the monitor's part is the picture's right side.
         {"spanned", besideThePanel(PictureStyle::spanned),
          verticalStripes(36, 16, {yellow, blue}),
