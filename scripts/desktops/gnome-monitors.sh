@@ -1,0 +1,163 @@
+# GNOME with a monitor beside the panel: headless GNOME Shell with two virtual monitors, the
+# panel named by QUILLHAVEN_PANEL_CONNECTOR (virtual monitors are never built in). Each
+# monitor is read through the shell's own screenshot of its area. Sourced by
+# scripts/test-desktops.
+
+monitors() { gjs "$root/scripts/desktops/monitors.js" "$@"; }
+# "x y width height" of CONNECTOR in the layout, or nothing when it is off.
+monitor_area() { monitors state | awk -v c="$1" '$1 == c { print $2, $3, $5, $6 }'; }
+monitor_shot() {  # monitor_shot CONNECTOR FILE
+    local area
+    area=$(monitor_area "$1")
+    [ -n "$area" ] || return 1
+    rm -f "$2"
+    # shellcheck disable=SC2086
+    monitors shot $area "$2" >/dev/null 2>&1 && [ -s "$2" ]
+}
+# The mean difference of two pictures of one size, in levels of 255.
+mean_levels() {  # mean_levels A B
+    compare -metric MAE "$1" "$2" null: 2>&1 | sed -n 's/.*(\([0-9.e+-]*\)).*/\1/p' |
+        awk '{ printf "%.2f", $1 * 255 }'
+}
+# The band along the top of the panel's screenshot (below the shell's top bar where the panel
+# is primary, and clear of its clock and notices) and the user's colour below it.
+panel_shows_band() {  # panel_shows_band SHOT R G B
+    local w h
+    read -r w h < <(identify -format '%w %h' "$1")
+    near "$(pixel "$1" $((w - 200)) 50)" 0 0 0 && near "$(pixel "$1" 1 70)" 0 0 0 &&
+        near "$(pixel "$1" $((w / 4)) $((h / 2)))" "$2" "$3" "$4"
+}
+# The picture GNOME shows and how: "uri options".
+gnome_showing() { echo "$(gget picture-uri) $(gget picture-options)"; }
+
+# The external monitor as the shell shows the user's own picture, then with the effect on;
+# the panel with its band. LAYOUT as monitors.js takes it.
+gnome_monitors_layout() {  # gnome_monitors_layout NAME CASE LAYOUT
+    local name=$1 case=$2 layout=$3 ok=1 detail before after panel levels
+    cli --disable
+    monitors apply "$layout"
+    sleep 3
+    before="$sandbox/$case-off.png" after="$sandbox/$case-on.png" panel="$sandbox/$case-panel.png"
+    if ! monitor_shot "$external" "$before"; then
+        record "$name" "two monitors, $case" 1 "no screenshot of $external: $(gnome_shell_state)"
+        return
+    fi
+    cli --enable
+    wait_for 30 shows_generated
+    sleep 3
+    if monitor_shot "$external" "$after" && monitor_shot "$panel_connector" "$panel"; then
+        levels=$(mean_levels "$before" "$after")
+        detail="$(gnome_showing); $external differs from the user's own by $levels levels"
+        panel_shows_band "$panel" 40 120 200 || detail+="; no band on the panel"
+        awk -v l="$levels" 'BEGIN { exit !(l != "" && l <= 2) }' &&
+            panel_shows_band "$panel" 40 120 200 && [ "$(gget picture-options)" = "'spanned'" ] &&
+            ok=0
+        cp "$after" "$work/$name-$case-external.png"
+        cp "$panel" "$work/$name-$case-panel.png"
+        detail+="; build/desktops/$name-$case-*.png"
+    else
+        detail="no screenshot with the effect on: $(gnome_shell_state)"
+    fi
+    record "$name" "two monitors, $case" "$ok" "$detail"
+}
+
+# A change of the displays followed within a second: the processed picture is replaced.
+gnome_monitors_follow() {  # gnome_monitors_follow NAME CASE LAYOUT EXPECTED-OPTIONS
+    local name=$1 case=$2 previous t0 seconds ok=1
+    previous=$(gget picture-uri)
+    t0=$(date +%s.%N)
+    monitors apply "$3"
+    if wait_for 10 shows_other_generated "$previous"; then
+        seconds=$(seconds_since "$t0")
+        [ "$(gget picture-options)" = "'$4'" ] &&
+            awk -v s="$seconds" 'BEGIN { exit !(s <= 1.5) }' && ok=0
+    fi
+    record "$name" "$case followed" "$ok" "${seconds:-not} s; $(gnome_showing)"
+}
+
+run_gnome_monitors() {  # run_gnome_monitors [NAME]
+    local name=${1:-gnome-monitors}
+    local started=$SECONDS
+    new_sandbox
+    export GSETTINGS_BACKEND=dconf QUILLHAVEN_DESKTOP=gnome QUILLHAVEN_NOTCH_HEIGHT=64
+    start_bus system DBUS_SYSTEM_BUS_ADDRESS
+    start_bus session DBUS_SESSION_BUS_ADDRESS
+    local shell_ok=1
+    XDG_SESSION_TYPE=wayland gnome-shell --headless --virtual-monitor 1728x1117 \
+        --virtual-monitor 1920x1080 --wayland --no-x11 --wayland-display=quillhaven-test \
+        >"$sandbox/shell.log" 2>&1 &
+    pids+=($!)
+    if wait_for 120 has_name org.gnome.Shell.Screenshot; then
+        shell_ok=0
+        export WAYLAND_DISPLAY=quillhaven-test QT_QPA_PLATFORM=wayland
+        sleep 3
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive \
+            '<false>' >/dev/null 2>&1
+    fi
+    local version
+    version=$(gnome-shell --version 2>/dev/null)
+    record "$name" "GNOME Shell headless with two monitors up" "$shell_ok" "$version"
+    if [ "$shell_ok" != 0 ]; then
+        stop_all
+        return
+    fi
+    # The 1728×1117 monitor is the panel, the other the external one.
+    panel_connector=$(monitors state | awk '$5 == 1728 { print $1 }')
+    external=$(monitors state | awk '$5 == 1920 { print $1 }')
+    export QUILLHAVEN_PANEL_CONNECTOR=$panel_connector
+    local mode
+    mode=$(monitors state | tail -1)
+
+    # The user's own picture: two colours side by side, wider than the monitors, zoomed.
+    local user="$HOME/Pictures/user.png"
+    convert -size 800x1000 "xc:rgb(40,120,200)" -size 800x1000 "xc:rgb(220,160,40)" +append "$user"
+    dconf reset -f /org/gnome/desktop/background/
+    gset picture-uri "'file://$user'"
+    gset picture-options zoom
+    app_start
+
+    gnome_monitors_layout "$name" "$mode, side by side" \
+        "$panel_connector:0:0:1:primary;$external:1728:0:1"
+    gnome_monitors_layout "$name" "$mode, the monitor on the left" \
+        "$external:0:0:1:primary;$panel_connector:1920:0:1"
+    gnome_monitors_layout "$name" "$mode, stacked" \
+        "$external:0:0:1;$panel_connector:0:1080:1:primary"
+
+    # With the effect on, side by side: the monitor unplugged and back, and the panel's scale.
+    monitors apply "$panel_connector:0:0:1:primary;$external:1728:0:1"
+    wait_for 10 shows_generated
+    sleep 2
+    gnome_monitors_follow "$name" "$mode: the monitor unplugged" "$panel_connector:0:0:1:primary" \
+        stretched
+    gnome_monitors_follow "$name" "$mode: the monitor plugged in again" \
+        "$panel_connector:0:0:1:primary;$external:1728:0:1" spanned
+    # At scale 2 the panel takes half as much of a logical layout.
+    local beside=1728
+    [ "$mode" = logical ] && beside=864
+    gnome_monitors_follow "$name" "$mode: the panel at scale 2" \
+        "$panel_connector:0:0:2:primary;$external:$beside:0:1" spanned
+
+    # The lid closed: the panel switched off. The monitor shows the user's own picture, the
+    # effect stays on, and comes back with the panel.
+    local lid_ok=1 lid_detail
+    monitors apply "$external:0:0:1:primary"
+    sleep 2
+    cli --status
+    lid_detail="$(gnome_showing); status: ${out%%$'\n'*}"
+    [ "$(gget picture-uri)" = "'file://$user'" ] && [ "$(gget picture-options)" = "'zoom'" ] &&
+        app_enabled && lid_ok=0
+    record "$name" "$mode: the lid closed, the user's own picture" "$lid_ok" "$lid_detail"
+    monitors apply "$panel_connector:0:0:1:primary;$external:1728:0:1"
+    wait_for 10 shows_generated
+    [ "$(gget picture-options)" = "'spanned'" ]
+    record "$name" "$mode: the lid opened, the effect back" "$?" "$(gnome_showing)"
+
+    cli --disable
+    [ "$(gget picture-uri)" = "'file://$user'" ] && [ "$(gget picture-options)" = "'zoom'" ]
+    record "$name" "$mode: switched off, the user's own picture back" "$?" "$(gnome_showing)"
+    app_stop
+    stop_all
+    unset QUILLHAVEN_PANEL_CONNECTOR
+    timings+=("$name|$((SECONDS - started))")
+}
