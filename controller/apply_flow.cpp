@@ -337,9 +337,9 @@ void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Dis
     kept.generatedOptions = options;
     appliedPanel_ = display;
     appliedPanel_->activity.clear();
-    renderedFor_ = renderLayoutOf(display, plan.spanned,
-                                  plan.spanned ? services_.displays->screens()
-                                               : std::vector<Display>{});
+    const bool spans = services_.workspace->spansDisplays();
+    renderedFor_ = renderLayoutOf(display, spans,
+                                  spans ? services_.displays->screens() : std::vector<Display>{});
     noteAppliedSettings(display);
     markEnabled(translated(messages::effectOn));
     generatedSetInRound_ = true;

@@ -161,6 +161,9 @@ public:
                                               const std::optional<NativePictureSettings>& /*users*/) {
         return std::nullopt;
     }
+    // Whether the desktop spreads one picture over all its monitors, so that a monitor
+    // plugged in, moved or taken away changes what is composed for the panel.
+    virtual bool spansDisplays() { return false; }
     // Why the display's picture cannot be changed now (an administrator's lock, say), in the
     // desktop's own words, or none when it can.
     virtual std::optional<std::string> pictureChangeBlocker(const Display&) {

@@ -51,8 +51,8 @@ PanelView panelView(const std::vector<Display>& displays);
 // What a processed picture is rendered for: the panel it is set on and the canvas, band and
 // corners its render takes. When any of it changes (the mode, the scale, a rotation, another
 // panel), the picture shows wrongly until it is rendered again.
-// A picture composed over every display (a spanned one) is rendered for the others' places,
-// sizes and scales too.
+// On a desktop that spreads one picture over every display, a picture is rendered for the
+// others' places, sizes and scales too.
 struct RenderLayout {
     std::string connector;
     PixelSize pixels;
@@ -62,7 +62,7 @@ struct RenderLayout {
     std::vector<Display> others;
     friend bool operator==(const RenderLayout&, const RenderLayout&) = default;
 };
-// `displays`, when the picture spans them, are every display; the panel is left out of them.
+// `displays`, where the desktop spans them, are every display; the panel is left out of them.
 RenderLayout renderLayoutOf(const Display& display, bool spanned = false,
                             const std::vector<Display>& displays = {});
 

@@ -24,8 +24,10 @@ std::vector<Display> mapScreensToDisplays(const std::vector<ScreenDescription>& 
         }
         displays.push_back(std::move(display));
     }
-    // The override goes where the controller will look for the notch.
-    if (const auto target = workingDisplayIndex(displays); notch.override && target) {
+    // The override goes where the controller will look for the notch; to a named panel
+    // alone, so that with its output off (the lid closed) no other display takes it.
+    if (const auto target = workingDisplayIndex(displays);
+        notch.override && target && (namedPanel.empty() || displays[*target].isBuiltIn)) {
         displays[*target].notchHeight = notch.override;
     }
     return displays;

@@ -37,7 +37,8 @@ struct NotchHeights {
 // connector, or the only screen) gets the detected notch. The override gives the built-in
 // panel its notch, or the primary screen (the first when none is marked) where there is no
 // built-in panel, as on a desktop machine trying a virtual notch; it wins over detection.
-// `namedPanel`, when not empty, is the panel's connector as the user named it.
+// `namedPanel`, when not empty, is the panel's connector as the user named it; the override
+// then goes to that panel alone.
 std::vector<Display> mapScreensToDisplays(const std::vector<ScreenDescription>& screens,
                                           const NotchHeights& notch,
                                           const std::string& namedPanel = {});

@@ -61,6 +61,7 @@ public:
     // "spanned", composed with every other monitor's part.
     std::optional<SpanLayout> spanFor(const Display& display,
                                       const std::optional<NativePictureSettings>& users) override;
+    bool spansDisplays() override { return displays_ != nullptr; }
     bool watch(Task changed) override;
 
 private:

@@ -204,6 +204,15 @@ TEST_F(DisplayFollow, OnASpanningDesktopTheOtherMonitorsAreComposedInAndFollowed
     desktop.scheduler->advanceBy(10s);
     EXPECT_EQ(desktop.scheduler->backgroundTasksStarted(), 2u);
 
+    // Taken away and plugged in again: rendered for the panel alone, then spanned again.
+    desktop.displays->unplug("external");
+    desktop.scheduler->advanceBy(settle);
+    drain();
+    desktop.displays->plug(external);
+    desktop.scheduler->advanceBy(settle);
+    drain();
+    EXPECT_EQ(desktop.scheduler->backgroundTasksStarted(), 4u);
+
     // Switched off, the user's own options come back.
     controller->setEffectEnabled(false);
     EXPECT_EQ(desktop.workspace->picture("builtin"), userPicture());

@@ -52,6 +52,12 @@ TEST(DisplayMappingTest, TheNotchGoesToTheBuiltInPanelOrWithTheOverrideToThePrim
         }
     }
     EXPECT_TRUE(mapScreensToDisplays({}, {74, 60}).empty());
+    // A named panel takes the override; with its output off, nothing does.
+    const std::vector<ScreenDescription> both{screen("Virtual-0", 0, 1920, 1, true),
+                                              screen("Virtual-1", 1920, 1470, 2, false)};
+    EXPECT_EQ(mapScreensToDisplays(both, {std::nullopt, 60}, "Virtual-1")[1].notchHeight, 60u);
+    EXPECT_EQ(mapScreensToDisplays({both[0]}, {std::nullopt, 60}, "Virtual-1")[0].notchHeight,
+              std::nullopt);
 }
 
 }  // namespace

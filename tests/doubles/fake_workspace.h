@@ -47,6 +47,7 @@ public:
                                       const std::optional<NativePictureSettings>&) override {
         return span_;
     }
+    bool spansDisplays() override { return span_.has_value(); }
 
     // ---- Desktop behaviour ----
     // While on, the desktop keeps its own settings, as GNOME and Plasma do: "picture" and
