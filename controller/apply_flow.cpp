@@ -191,8 +191,14 @@ bool WallpaperController::applySurface(const Display& surface, bool force) {
         request.span = span;
         return request;
     };
-    RenderPlan plan{*shown, {{Role::light, requestFor(lightSource.value())}}, {}, false,
-                    span.has_value()};
+    const bool spans = services_.workspace->spansDisplays();
+    RenderPlan plan{*shown,
+                    {{Role::light, requestFor(lightSource.value())}},
+                    {},
+                    false,
+                    span.has_value(),
+                    renderLayoutOf(surface, spans,
+                                   spans ? services_.displays->screens() : std::vector<Display>{})};
     if (darkSource) {
         plan.renders.emplace_back(Role::dark, requestFor(darkSource->value()));
     }
@@ -337,9 +343,7 @@ void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Dis
     kept.generatedOptions = options;
     appliedPanel_ = display;
     appliedPanel_->activity.clear();
-    const bool spans = services_.workspace->spansDisplays();
-    renderedFor_ = renderLayoutOf(display, spans,
-                                  spans ? services_.displays->screens() : std::vector<Display>{});
+    renderedFor_ = plan.layout;
     noteAppliedSettings(display);
     markEnabled(translated(messages::effectOn));
     generatedSetInRound_ = true;

@@ -39,9 +39,10 @@ void WallpaperController::start() {
     const std::vector<Display> displays = services_.displays->screens();
     const std::optional<Display> display = workingDisplay(displays);
     showSummaryOf(display);
-    if (enabled && display && panelView(displays) != PanelView::alone) {
+    const PanelView view = panelView(displays);
+    if (enabled && display && view != PanelView::alone) {
         // Started with the lid closed or the panel mirrored: the effect waits for the panel.
-        stepAside(panelView(displays), *display);
+        stepAside(view, *display);
     } else if (enabled) {
         applyCurrentWallpaper(false);
     } else if (display && services_.defaults->originalRecord().isEmpty() &&

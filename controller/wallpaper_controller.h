@@ -114,6 +114,8 @@ private:
         bool lockScreenAsLight = false;
         // The pictures are composed over every display (Workspace::spanFor).
         bool spanned = false;
+        // The displays as they were when the renders were asked for.
+        RenderLayout layout;
     };
     void startRenderingJob(RenderPlan plan, const Display& display);
     void finishRenderingJob(const ProcessingResult& result, RenderPlan plan,

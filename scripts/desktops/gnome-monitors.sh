@@ -14,10 +14,13 @@ monitor_shot() {  # monitor_shot CONNECTOR FILE
     # shellcheck disable=SC2086
     monitors shot $area "$2" >/dev/null 2>&1 && [ -s "$2" ]
 }
-# The mean difference of two pictures of one size, in levels of 255.
+# The mean difference of the lower halves of two pictures of one size, in levels of 255:
+# the shell's top bar and the app's window stay above.
 mean_levels() {  # mean_levels A B
-    compare -metric MAE "$1" "$2" null: 2>&1 | sed -n 's/.*(\([0-9.e+-]*\)).*/\1/p' |
-        awk '{ printf "%.2f", $1 * 255 }'
+    convert "$1" -gravity south -crop 100%x50%+0+0 +repage "$sandbox/levels-a.png" &&
+        convert "$2" -gravity south -crop 100%x50%+0+0 +repage "$sandbox/levels-b.png" &&
+        compare -metric MAE "$sandbox/levels-a.png" "$sandbox/levels-b.png" null: 2>&1 |
+        sed -n 's/.*(\([0-9.e+-]*\)).*/\1/p' | awk '{ printf "%.2f", $1 * 255 }'
 }
 # The band along the top of the panel's screenshot (below the shell's top bar where the panel
 # is primary, and clear of its clock and notices) and the user's colour below it.
@@ -61,7 +64,9 @@ gnome_monitors_layout() {  # gnome_monitors_layout NAME CASE LAYOUT
     record "$name" "two monitors, $case" "$ok" "$detail"
 }
 
-# A change of the displays followed within a second: the processed picture is replaced.
+# A change of the displays followed: the picture rendered for the new layout is set within
+# three seconds of the change on this 2-core machine (the notice comes at once; an 11136×4320
+# spanned picture takes about a second to render), and the time is reported.
 gnome_monitors_follow() {  # gnome_monitors_follow NAME CASE LAYOUT EXPECTED-OPTIONS
     local name=$1 case=$2 previous t0 seconds ok=1
     previous=$(gget picture-uri)
@@ -70,20 +75,28 @@ gnome_monitors_follow() {  # gnome_monitors_follow NAME CASE LAYOUT EXPECTED-OPT
     if wait_for 10 shows_other_generated "$previous"; then
         seconds=$(seconds_since "$t0")
         [ "$(gget picture-options)" = "'$4'" ] &&
-            awk -v s="$seconds" 'BEGIN { exit !(s <= 1.5) }' && ok=0
+            awk -v s="$seconds" 'BEGIN { exit !(s <= 3) }' && ok=0
     fi
     record "$name" "$case followed" "$ok" "${seconds:-not} s; $(gnome_showing)"
 }
 
-run_gnome_monitors() {  # run_gnome_monitors [NAME]
-    local name=${1:-gnome-monitors}
+# LAYOUT-MODE logical lays the monitors out in logical pixels, as GNOME 50 and later do by
+# default and GNOME 43 to 49 with mutter's experimental scale-monitor-framebuffer: the panel
+# (3456×2234) then runs at scale 2 beside the monitor at 1 and at 1.5. Otherwise the layout is
+# the shell's default (physical pixels up to GNOME 49), the panel 1728×1117 at scale 1.
+run_gnome_monitors() {  # run_gnome_monitors [NAME [LAYOUT-MODE]]
+    local name=${1:-gnome-monitors} wanted_mode=${2:-}
     local started=$SECONDS
     new_sandbox
     export GSETTINGS_BACKEND=dconf QUILLHAVEN_DESKTOP=gnome QUILLHAVEN_NOTCH_HEIGHT=64
     start_bus system DBUS_SYSTEM_BUS_ADDRESS
     start_bus session DBUS_SESSION_BUS_ADDRESS
-    local shell_ok=1
-    XDG_SESSION_TYPE=wayland gnome-shell --headless --virtual-monitor 1728x1117 \
+    local shell_ok=1 panel_size=1728x1117 scale=1 half=1728
+    if [ "$wanted_mode" = logical ]; then
+        gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']"
+        panel_size=3456x2234 scale=2
+    fi
+    XDG_SESSION_TYPE=wayland gnome-shell --headless --virtual-monitor "$panel_size" \
         --virtual-monitor 1920x1080 --wayland --no-x11 --wayland-display=quillhaven-test \
         >"$sandbox/shell.log" 2>&1 &
     pids+=($!)
@@ -102,12 +115,18 @@ run_gnome_monitors() {  # run_gnome_monitors [NAME]
         stop_all
         return
     fi
-    # The 1728×1117 monitor is the panel, the other the external one.
-    panel_connector=$(monitors state | awk '$5 == 1728 { print $1 }')
-    external=$(monitors state | awk '$5 == 1920 { print $1 }')
+    # The monitor that is not 1920 wide is the panel, the other the external one.
+    panel_connector=$(monitors state | awk 'NF > 1 && $5 != 1920 { print $1 }')
+    external=$(monitors state | awk 'NF > 1 && $5 == 1920 { print $1 }')
     export QUILLHAVEN_PANEL_CONNECTOR=$panel_connector
     local mode
     mode=$(monitors state | tail -1)
+    if [ -n "$wanted_mode" ] && [ "$mode" != "$wanted_mode" ]; then
+        record "$name" "$wanted_mode layout" 1 "the shell lays its monitors out in $mode pixels"
+    fi
+    # The panel at the top left at its scale; the external monitor is primary throughout, so
+    # that the shell's top bar stays off the panel's band.
+    local p="$panel_connector:0:0:$scale"
 
     # The user's own picture: two colours side by side, wider than the monitors, zoomed.
     local user="$HOME/Pictures/user.png"
@@ -117,26 +136,30 @@ run_gnome_monitors() {  # run_gnome_monitors [NAME]
     gset picture-options zoom
     app_start
 
-    gnome_monitors_layout "$name" "$mode, side by side" \
-        "$panel_connector:0:0:1:primary;$external:1728:0:1"
+    gnome_monitors_layout "$name" "$mode, side by side" "$p;$external:$half:0:1:primary"
     gnome_monitors_layout "$name" "$mode, the monitor on the left" \
-        "$external:0:0:1:primary;$panel_connector:1920:0:1"
+        "$external:0:0:1:primary;$panel_connector:1920:0:$scale"
     gnome_monitors_layout "$name" "$mode, stacked" \
-        "$external:0:0:1;$panel_connector:0:1080:1:primary"
+        "$external:0:0:1:primary;$panel_connector:0:1080:$scale"
+    if [ "$wanted_mode" = logical ]; then
+        gnome_monitors_layout "$name" "$mode, the monitor at 1.5" "$p;$external:$half:0:1.5:primary"
+    fi
 
     # With the effect on, side by side: the monitor unplugged and back, and the panel's scale.
-    monitors apply "$panel_connector:0:0:1:primary;$external:1728:0:1"
+    monitors apply "$p;$external:$half:0:1:primary"
     wait_for 10 shows_generated
     sleep 2
-    gnome_monitors_follow "$name" "$mode: the monitor unplugged" "$panel_connector:0:0:1:primary" \
-        stretched
+    gnome_monitors_follow "$name" "$mode: the monitor unplugged" "$p:primary" stretched
     gnome_monitors_follow "$name" "$mode: the monitor plugged in again" \
-        "$panel_connector:0:0:1:primary;$external:1728:0:1" spanned
-    # At scale 2 the panel takes half as much of a logical layout.
-    local beside=1728
-    [ "$mode" = logical ] && beside=864
-    gnome_monitors_follow "$name" "$mode: the panel at scale 2" \
-        "$panel_connector:0:0:2:primary;$external:$beside:0:1" spanned
+        "$p;$external:$half:0:1:primary" spanned
+    # Another scale for the panel: in a logical layout its width in the layout changes too.
+    local other=2 beside=$half
+    [ "$scale" = 2 ] && other=1
+    [ "$mode" = logical ] && beside=$((half * scale / other))
+    gnome_monitors_follow "$name" "$mode: the panel at scale $other" \
+        "$panel_connector:0:0:$other;$external:$beside:0:1:primary" spanned
+    monitors apply "$p;$external:$half:0:1:primary"
+    wait_for 10 shows_generated
 
     # The lid closed: the panel switched off. The monitor shows the user's own picture, the
     # effect stays on, and comes back with the panel.
@@ -148,7 +171,7 @@ run_gnome_monitors() {  # run_gnome_monitors [NAME]
     [ "$(gget picture-uri)" = "'file://$user'" ] && [ "$(gget picture-options)" = "'zoom'" ] &&
         app_enabled && lid_ok=0
     record "$name" "$mode: the lid closed, the user's own picture" "$lid_ok" "$lid_detail"
-    monitors apply "$panel_connector:0:0:1:primary;$external:1728:0:1"
+    monitors apply "$p;$external:$half:0:1:primary"
     wait_for 10 shows_generated
     [ "$(gget picture-options)" = "'spanned'" ]
     record "$name" "$mode: the lid opened, the effect back" "$?" "$(gnome_showing)"
@@ -160,4 +183,10 @@ run_gnome_monitors() {  # run_gnome_monitors [NAME]
     stop_all
     unset QUILLHAVEN_PANEL_CONNECTOR
     timings+=("$name|$((SECONDS - started))")
+}
+
+# GNOME 43's own layout, and the logical one newer GNOME takes by default.
+run_gnome_monitors_both() {
+    run_gnome_monitors gnome-monitors
+    run_gnome_monitors gnome-monitors-logical logical
 }

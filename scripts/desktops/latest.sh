@@ -56,6 +56,7 @@ run_latest() {
     mkdir -p "$r/run/systemd/seats"
     if [ -x "$r$app_build/quillhaven" ]; then
         latest_session "$r" latest-gnome "$app_build"
+        latest_session "$r" latest-gnome-monitors "$app_build"
         latest_session "$r" latest-plasma "$app_build"
     fi
     chroot_unmount "$r"
