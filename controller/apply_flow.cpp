@@ -52,7 +52,7 @@ void WallpaperController::applyCurrentWallpaper(bool force) {
         // Switched on while mirrored: on, and waiting for the panel to show alone.
         markEnabled(asideMessage(view));
         if (!steppedAside_) {
-            stepAside(view, *display);
+            stepAside(view, *display, {*display});
         }
         return;
     }

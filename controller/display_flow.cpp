@@ -1,6 +1,8 @@
 // Following the displays: a panel that changed its mode, scale or rotation is rendered for
 // again; a panel that went away (the lid closed) or is mirrored steps aside, and comes back
-// by itself once it shows alone again.
+// by itself once it shows alone again. Where a desktop numbers its screens by their order
+// (Plasma), a desktop moves with its number when the order changes: the processed one onto
+// another monitor, which gets the user's picture back while the panel's new one is processed.
 
 #include "controller/display_rules.h"
 #include "controller/messages.h"
@@ -15,11 +17,18 @@ bool WallpaperController::followDisplays(const std::vector<Display>& displays,
     const PanelView view = panelView(displays);
     if (view != PanelView::alone) {
         if (!steppedAside_) {
-            stepAside(view, display);
+            stepAside(view, display, displays);
         } else if (statusMessage() != asideMessage(view) && !hasError()) {
             state_.update([&](ControllerState& s) { s.statusMessage = asideMessage(view); });
         }
         return true;
+    }
+    if (std::vector<std::string> arrangement = arrangementOf(displays);
+        arrangement != lastArrangement_) {
+        lastArrangement_ = std::move(arrangement);
+        if (movedToPanel(displays, display)) {
+            return true;
+        }
     }
     if (steppedAside_) {
         // Back over whatever the user shows now, which is recorded afresh.
@@ -37,15 +46,59 @@ bool WallpaperController::followDisplays(const std::vector<Display>& displays,
     return false;
 }
 
-void WallpaperController::stepAside(PanelView view, const Display& display) {
+void WallpaperController::stepAside(PanelView view, const Display& display,
+                                    const std::vector<Display>& displays) {
     log::debug(log::Layer::controller,
               view == PanelView::mirrored
                   ? "The panel is mirrored; the user's own pictures show meanwhile"
                   : "The panel is away; the user's own pictures show meanwhile");
     pendingApplies_.clear();
-    // The desktop the processed pictures were set on, where this process set them: with the
-    // lid closed the panel is no longer in the list.
-    restoreSurfacesOf(appliedPanel_.value_or(display), false, view);
+    // Every display that shows a processed picture now (with the lid closed Plasma gives the
+    // panel's desktop to the monitor that took its number); else the desktop the pictures
+    // were set on, where this process set them, or the display in its place.
+    std::vector<Display> showing = showingProcessed(displays, {});
+    if (showing.empty()) {
+        showing.push_back(appliedPanel_.value_or(display));
+    }
+    for (const Display& shown : showing) {
+        restoreSurfacesOf(shown, false, view);
+    }
+}
+
+bool WallpaperController::movedToPanel(const std::vector<Display>& displays,
+                                       const Display& panel) {
+    const std::vector<Display> moved = showingProcessed(displays, panel.connector);
+    if (moved.empty()) {
+        return false;
+    }
+    log::debug(log::Layer::controller,
+               "A processed desktop moved to another display; it goes back to the user's "
+               "picture and the panel's is processed");
+    for (const Display& other : moved) {
+        restoreSurfacesOf(other, false, PanelView::alone);
+    }
+    steppedAside_ = false;
+    applyCurrentWallpaper(false);
+    return true;
+}
+
+std::vector<Display> WallpaperController::showingProcessed(const std::vector<Display>& displays,
+                                                           const std::string& except) {
+    std::vector<Display> showing;
+    // One picture for every display shows on the panel's desktop too.
+    if (services_.workspace->spansDisplays()) {
+        return showing;
+    }
+    for (const Display& display : displays) {
+        if (display.connector == except) {
+            continue;
+        }
+        const std::optional<Url> shown = services_.workspace->desktopImageURL(display);
+        if (shown && processor_->isGeneratedWallpaper(*shown)) {
+            showing.push_back(display);
+        }
+    }
+    return showing;
 }
 
 std::string WallpaperController::asideMessage(PanelView view) {

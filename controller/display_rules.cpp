@@ -93,6 +93,14 @@ PanelView panelView(const std::vector<Display>& displays) {
     return PanelView::alone;
 }
 
+std::vector<std::string> arrangementOf(const std::vector<Display>& displays) {
+    std::vector<std::string> arrangement;
+    for (const Display& display : displays) {
+        arrangement.push_back(display.isPrimary ? "*" + display.connector : display.connector);
+    }
+    return arrangement;
+}
+
 RenderLayout renderLayoutOf(const Display& display, bool spanned,
                             const std::vector<Display>& displays) {
     RenderLayout layout{display.connector, nativePixelSize(display),

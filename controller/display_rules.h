@@ -48,6 +48,10 @@ std::string displaySummary(const std::optional<Display>& display);
 enum class PanelView { alone, absent, mirrored };
 PanelView panelView(const std::vector<Display>& displays);
 
+// The displays' connectors in the order the list gives them, the primary one marked: where a
+// desktop numbers its screens by this order (Plasma), a change can move its desktops.
+std::vector<std::string> arrangementOf(const std::vector<Display>& displays);
+
 // What a processed picture is rendered for: the panel it is set on and the canvas, band and
 // corners its render takes. When any of it changes (the mode, the scale, a rotation, another
 // panel), the picture shows wrongly until it is rendered again.

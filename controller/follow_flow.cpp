@@ -48,6 +48,11 @@ void WallpaperController::checkForChanges() {
     if (changed.empty()) {
         return;
     }
+    // Not a new choice but a processed desktop moved off the panel, when the screens were
+    // renumbered before the display list said so.
+    if (movedToPanel(displays, *display)) {
+        return;
+    }
     startApplies(changed, surfaces, false);
 }
 

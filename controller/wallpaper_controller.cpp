@@ -42,7 +42,7 @@ void WallpaperController::start() {
     const PanelView view = panelView(displays);
     if (enabled && display && view != PanelView::alone) {
         // Started with the lid closed or the panel mirrored: the effect waits for the panel.
-        stepAside(view, *display);
+        stepAside(view, *display, displays);
     } else if (enabled) {
         applyCurrentWallpaper(false);
     } else if (display && services_.defaults->originalRecord().isEmpty() &&

@@ -168,7 +168,15 @@ private:
     bool followDisplays(const std::vector<Display>& displays, const Display& display);
     // While the panel is away or mirrored, every display shows the user's own pictures and
     // the effect stays on, to come back by itself once the panel shows alone again.
-    void stepAside(PanelView view, const Display& display);
+    // `display` is the working display of `displays`.
+    void stepAside(PanelView view, const Display& display, const std::vector<Display>& displays);
+    // A processed desktop that another display shows now gets the user's picture back, and
+    // the panel's is processed; returns whether there was one.
+    bool movedToPanel(const std::vector<Display>& displays, const Display& panel);
+    // The displays but `except` whose desktop shows a processed picture, where each display
+    // has a picture of its own.
+    std::vector<Display> showingProcessed(const std::vector<Display>& displays,
+                                          const std::string& except);
     // The message that says why the user's own pictures show while the effect is on.
     static std::string asideMessage(PanelView view);
     // Whether a restore that could not land is to be tried again now; a desktop whose user
@@ -216,6 +224,8 @@ private:
     std::optional<RenderLayout> renderedFor_;
     // The effect is on, but the panel is away or mirrored and the user's pictures show.
     bool steppedAside_ = false;
+    // The displays' arrangement at the last check (arrangementOf).
+    std::vector<std::string> lastArrangement_;
     bool activitiesMayHaveGone_ = false;  // the layout changed since the last look
     // The desktops still to apply to, and whether each is forced.
     std::vector<std::pair<Display, bool>> pendingApplies_;

@@ -178,6 +178,61 @@ TEST_F(DisplayFollow, WithoutDisplayNoticesThePollFollowsTheDisplays) {
     EXPECT_TRUE(controller->isBusy());
 }
 
+// Plasma numbers its screens by their order, 0 the primary, and a desktop follows its number:
+// when the order changes, the panel's processed desktop moves onto the other monitor and that
+// monitor's desktop onto the panel.
+void swapDesktops(FakeWorkspace& workspace) {
+    const auto panel = workspace.picture("builtin");
+    const auto panelOptions = workspace.options("builtin");
+    workspace.setPicture("builtin", workspace.picture("external"), workspace.options("external"));
+    workspace.setPicture("external", panel, panelOptions);
+}
+
+TEST_F(DisplayFollow, ADesktopMovedOffThePanelGetsTheUsersPictureBackAndThePanelsIsProcessed) {
+    Display external = externalMonitor(builtin);
+    external.isPrimary = false;
+    desktop.displays->setScreens({builtin, external});
+    const Url theirs = userPicture("monitor.png", 30, 20);
+    const DesktopPictureOptions theirOptions{ImageScaling::none, false, Color{1, 0, 0, 1}};
+    desktop.workspace->setPicture("external", theirs, theirOptions);
+    createAndApply();
+
+    // The user makes the monitor primary: the desktops swap screens, and a check may come
+    // before the display list says so.
+    swapDesktops(*desktop.workspace);
+    desktop.scheduler->advanceBy(5s);
+    drain();
+    desktop.displays->update("external", [](Display& d) { d.isPrimary = true; });
+    desktop.displays->update("builtin", [](Display& d) { d.isPrimary = false; });
+    desktop.scheduler->advanceBy(settle);
+    drain();
+    EXPECT_EQ(desktop.workspace->picture("external"), userPicture());
+    EXPECT_EQ(desktop.workspace->options("external"), userOptions());
+    EXPECT_TRUE(shownGenerated());
+    EXPECT_EQ(storedString(keys::originalWallpaper), theirs.path());
+    EXPECT_EQ(controller->statusMessage(), effectOn);
+
+    // Switched off, each desktop shows what it had.
+    controller->setEffectEnabled(false);
+    EXPECT_EQ(desktop.workspace->picture("builtin"), theirs);
+    EXPECT_EQ(desktop.workspace->options("builtin"), theirOptions);
+    EXPECT_EQ(desktop.workspace->picture("external"), userPicture());
+}
+
+TEST_F(DisplayFollow, WithTheLidClosedTheDesktopThatTookThePanelsNumberIsPutBack) {
+    Display external = externalMonitor(builtin);
+    external.isPrimary = false;
+    desktop.displays->setScreens({builtin, external});
+    desktop.workspace->setPicture("external", userPicture("monitor.png", 30, 20));
+    createAndApply();
+    swapDesktops(*desktop.workspace);
+    desktop.displays->unplug("builtin");
+    desktop.scheduler->advanceBy(settle);
+    EXPECT_EQ(desktop.workspace->picture("external"), userPicture());
+    EXPECT_EQ(controller->statusMessage(), panelAway);
+    EXPECT_TRUE(controller->isEnabled());
+}
+
 // GNOME spreads one picture over every monitor: the panel's 128×80 canvas at the right of a
 // monitor whose part is 64×80.
 SpanLayout besideAMonitor() {
