@@ -2,7 +2,8 @@
 # Debian 12, newer ones inside the chroots. Sourced by scripts/test-desktops.
 
 plasma_packages=(plasma-workspace plasma-desktop kded5 kactivitymanagerd qdbus-qt5 xvfb xauth
-                 x11-utils imagemagick kwin-wayland qtwayland5 qt6-wayland bc "${picture_tools[@]}")
+                 x11-utils imagemagick kwin-wayland qtwayland5 qt6-wayland bc kscreen
+                 "${picture_tools[@]}")
 
 pscript() {  # pscript JS: runs a script in plasmashell, its output in $out
     local qdbus
