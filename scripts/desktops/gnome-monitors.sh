@@ -96,18 +96,7 @@ run_gnome_monitors() {  # run_gnome_monitors [NAME [LAYOUT-MODE]]
         gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']"
         panel_size=3456x2234 scale=2
     fi
-    XDG_SESSION_TYPE=wayland gnome-shell --headless --virtual-monitor "$panel_size" \
-        --virtual-monitor 1920x1080 --wayland --no-x11 --wayland-display=quillhaven-test \
-        >"$sandbox/shell.log" 2>&1 &
-    pids+=($!)
-    if wait_for 120 has_name org.gnome.Shell.Screenshot; then
-        shell_ok=0
-        export WAYLAND_DISPLAY=quillhaven-test QT_QPA_PLATFORM=wayland
-        sleep 3
-        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-            --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive \
-            '<false>' >/dev/null 2>&1
-    fi
+    gnome_shell_up "$panel_size" 1920x1080 && shell_ok=0
     local version
     version=$(gnome-shell --version 2>/dev/null)
     record "$name" "GNOME Shell headless with two monitors up" "$shell_ok" "$version"

@@ -354,6 +354,24 @@ gnome_lock_screen() {  # gnome_lock_screen NAME SHELL_OK
     fi
 }
 
+# Headless GNOME Shell on the private buses with a virtual monitor of each size, the app's
+# Wayland display set once it answers; false when it does not come up.
+gnome_shell_up() {  # gnome_shell_up WxH...
+    local size monitors=()
+    for size in "$@"; do monitors+=(--virtual-monitor "$size"); done
+    XDG_SESSION_TYPE=wayland gnome-shell --headless "${monitors[@]}" --wayland --no-x11 \
+        --wayland-display=quillhaven-test >"$sandbox/shell.log" 2>&1 &
+    pids+=($!)
+    # Software rendering on two cores: a newer shell may take longer to come up.
+    wait_for 120 has_name org.gnome.Shell.Screenshot || return 1
+    export WAYLAND_DISPLAY=quillhaven-test QT_QPA_PLATFORM=wayland
+    # GNOME Shell starts in the overview; the desktop itself is what is checked.
+    sleep 3
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive \
+        '<false>' >/dev/null 2>&1
+}
+
 run_gnome() {  # run_gnome [NAME]
     local name=${1:-gnome}
     local started=$SECONDS
@@ -372,21 +390,7 @@ run_gnome() {  # run_gnome [NAME]
         string:org.gnome.DisplayManager.Manager string:Version >/dev/null 2>&1
     [ -d /run/systemd/seats ] || echo "no /run/systemd/seats: GNOME Shell will not lock" >&2
     local shell_ok=1
-    if command -v gnome-shell >/dev/null; then
-        XDG_SESSION_TYPE=wayland gnome-shell --headless --virtual-monitor 1920x1080 --wayland \
-            --no-x11 --wayland-display=quillhaven-test >"$sandbox/shell.log" 2>&1 &
-        pids+=($!)
-        # Software rendering on two cores: a newer shell may take longer to come up.
-        if wait_for 120 has_name org.gnome.Shell.Screenshot; then
-            shell_ok=0
-            export WAYLAND_DISPLAY=quillhaven-test QT_QPA_PLATFORM=wayland
-            # GNOME Shell starts in the overview; the desktop itself is what is checked.
-            sleep 3
-            gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-                --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive \
-                '<false>' >/dev/null 2>&1
-        fi
-    fi
+    command -v gnome-shell >/dev/null && gnome_shell_up 1920x1080 && shell_ok=0
     [ "$shell_ok" = 0 ] || export QT_QPA_PLATFORM=offscreen
     local version
     version=$(gnome-shell --version 2>/dev/null)

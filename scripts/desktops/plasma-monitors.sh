@@ -45,17 +45,7 @@ run_plasma_monitors() {  # run_plasma_monitors [NAME]
     pids+=($!)
     export WAYLAND_DISPLAY=quillhaven-kwin QT_QPA_PLATFORM=wayland
     wait_for 30 test -S "$XDG_RUNTIME_DIR/quillhaven-kwin"
-    kded5 >"$sandbox/kded.log" 2>&1 &
-    pids+=($!)
-    local kamd
-    for kamd in /usr/lib/*/libexec/kactivitymanagerd /usr/libexec/kactivitymanagerd; do
-        if [ -x "$kamd" ]; then
-            "$kamd" >"$sandbox/kamd.log" 2>&1 &
-            pids+=($!)
-            break
-        fi
-    done
-    wait_for 30 has_name org.kde.ActivityManager
+    plasma_services_up 5
     plasma_shell_up
     local up=$?
     record "$name" "plasmashell up with two outputs" "$up" \

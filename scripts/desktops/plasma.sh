@@ -35,6 +35,21 @@ plasma_shows_generated() { pimage | grep -q "/Quillhaven/Generated/quillhaven-";
 plasma_shows_other_generated() {  # plasma_shows_other_generated IMAGE
     plasma_shows_generated && [ "$(pimage)" != "$1" ]
 }
+# kded and the activity manager, which plasmashell needs: without the activity manager it
+# loads no desktop at all.
+plasma_services_up() {  # plasma_services_up VERSION
+    "kded$1" >"$sandbox/kded.log" 2>&1 &
+    pids+=($!)
+    local kamd
+    for kamd in /usr/lib/*/libexec/kactivitymanagerd /usr/libexec/kactivitymanagerd; do
+        if [ -x "$kamd" ]; then
+            "$kamd" >"$sandbox/kamd.log" 2>&1 &
+            pids+=($!)
+            break
+        fi
+    done
+    wait_for 30 has_name org.kde.ActivityManager
+}
 plasma_shell_up() {
     LIBGL_ALWAYS_SOFTWARE=1 QT_QUICK_BACKEND=software plasmashell --no-respawn \
         >>"$sandbox/plasmashell.log" 2>&1 &
@@ -525,18 +540,7 @@ run_plasma_session() {  # run_plasma_session NAME MODE VERSION [WM]
         export WAYLAND_DISPLAY=quillhaven-kwin QT_QPA_PLATFORM=wayland
         wait_for 30 test -S "$XDG_RUNTIME_DIR/quillhaven-kwin"
     fi
-    "kded$version" >"$sandbox/kded.log" 2>&1 &
-    pids+=($!)
-    local kamd
-    for kamd in /usr/lib/*/libexec/kactivitymanagerd /usr/libexec/kactivitymanagerd; do
-        if [ -x "$kamd" ]; then
-            "$kamd" >"$sandbox/kamd.log" 2>&1 &
-            pids+=($!)
-            break
-        fi
-    done
-    # Without the activity manager plasmashell loads no desktop at all.
-    wait_for 30 has_name org.kde.ActivityManager
+    plasma_services_up "$version"
     plasma_shell_up
     record "$name" "plasmashell up ($mode)" "$?" "$(plasmashell --version 2>/dev/null)"
     if run_only_cases plasma "$name" "$mode"; then
