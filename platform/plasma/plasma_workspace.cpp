@@ -24,12 +24,12 @@ std::optional<ScreenTarget> plasmaScreenNumber(const Display& display,
     for (auto candidate = all.begin(); candidate != all.end(); ++candidate) {
         if (candidate == first) {
             if (candidate->connector == display.connector) {
-                return ScreenTarget{display.connector, 0, {}};
+                return ScreenTarget{display.connector, 0, {}, candidate->geometry};
             }
             continue;
         }
         if (candidate->connector == display.connector) {
-            return ScreenTarget{display.connector, number, {}};
+            return ScreenTarget{display.connector, number, {}, candidate->geometry};
         }
         ++number;
     }

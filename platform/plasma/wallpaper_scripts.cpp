@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <cmath>
 #include <cstdio>
 
 namespace quillhaven::plasma {
@@ -21,6 +22,14 @@ constexpr const char* desktopsOnScreen = R"JS(
     var numbered = Number(screenForConnector(connector));
     if (numbered >= 0) {
       target = numbered;
+    }
+  } else if (place !== null && typeof screenGeometry === "function") {
+    for (var s = 0; s < screenCount; ++s) {
+      var g = screenGeometry(s);
+      if (g.x === place[0] && g.y === place[1] && g.width === place[2] && g.height === place[3]) {
+        target = s;
+        break;
+      }
     }
   }
   var matched = [];
@@ -88,8 +97,16 @@ std::string scriptStringLiteral(std::string_view text) {
 }
 
 std::string screenDeclarations(const ScreenTarget& screen) {
+    std::string place = "null";
+    if (const auto& g = screen.geometry) {
+        // Plasma's screen geometry is in whole device-independent pixels, as Qt's.
+        place = "[" + std::to_string(std::lround(g->x)) + ", " + std::to_string(std::lround(g->y)) +
+                ", " + std::to_string(std::lround(g->width)) + ", " +
+                std::to_string(std::lround(g->height)) + "]";
+    }
     return "  var connector = " + scriptStringLiteral(screen.connector) +
            ";\n  var fallbackScreen = " + std::to_string(screen.fallbackNumber) +
+           ";\n  var place = " + place +
            ";\n  var activity = " + scriptStringLiteral(screen.activity) + ";\n";
 }
 

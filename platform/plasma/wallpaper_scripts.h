@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controller/desktop_services.h"
 #include "core/url.h"
 
 namespace quillhaven::plasma {
@@ -31,6 +32,10 @@ struct ScreenTarget {
     std::string connector;
     int fallbackNumber = 0;
     std::string activity;
+    // The display's place in the layout, which tells Plasma's number for it where the shell
+    // cannot map a connector (Plasma 5.27): its screens are renumbered when the primary
+    // changes, their places stay.
+    std::optional<Rect> geometry;
 };
 
 // The script's declarations that name the screen.

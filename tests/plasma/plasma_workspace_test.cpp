@@ -624,6 +624,21 @@ TEST_F(PlasmaWorkspaceTest, TheNotchedPanelBesideAnExternalPrimaryIsProcessedOnI
     EXPECT_EQ(imageSetting(state(), 1, QStringLiteral("Image")), fileValue(mine));
 }
 
+// Plasma 5.27 maps no connector to its number, and renumbers its screens when another one
+// is made primary; where each screen is tells which one the panel is.
+TEST_F(PlasmaWorkspaceTest, WithoutConnectorsThePanelsScreenIsTheOneInItsPlace) {
+    startShell(QJsonArray{imageDesktop(0, fileValue(picture("monitor.jpg")), 2, "0,0,0"),
+                          imageDesktop(1, fileValue(picture("panel.jpg")), 2, "0,0,0")});
+    QJsonObject shellState = state();
+    shellState.insert(QStringLiteral("screens"),
+                      QJsonArray{QJsonArray{1512, 0, 1512, 982}, QJsonArray{0, 0, 1512, 982}});
+    writeShellState(statePath_, shellState);
+    EXPECT_EQ(workspace_->desktopImageURL(mainDisplay),
+              Url::fileURLWithPath(picture("panel.jpg").toStdString()));
+    EXPECT_EQ(workspace_->desktopImageURL(sideDisplay),
+              Url::fileURLWithPath(picture("monitor.jpg").toStdString()));
+}
+
 TEST_F(PlasmaWorkspaceTest, AScreenWithoutADesktopReadsNothingAndCannotBeSet) {
     startShell(QJsonArray{imageDesktop(1, fileValue(picture("side.jpg")), 2, "0,0,0")});
 

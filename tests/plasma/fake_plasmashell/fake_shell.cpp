@@ -23,6 +23,7 @@ public:
     ScriptApi(QJSEngine& engine, const QJsonObject& state)
         : engine_(engine),
           connectors_(state.value(QLatin1String("connectors")).toObject()),
+          screens_(state.value(QLatin1String("screens")).toArray()),
           activities_(state.value(QLatin1String("activities")).toArray()),
           currentActivity_(state.value(QLatin1String("currentActivity")).toString()) {
         for (const QJsonValue& desktop : state.value(QLatin1String("desktops")).toArray()) {
@@ -50,6 +51,17 @@ public:
         return connectors_.value(connector).toInt(-1);
     }
 
+    // Where each of Plasma's screen numbers is, as [x, y, width, height].
+    Q_INVOKABLE QJSValue screenGeometry(int screen) const {
+        const QJsonArray place = screens_.at(screen).toArray();
+        QJSValue rect = engine_.newObject();
+        rect.setProperty(QStringLiteral("x"), place.at(0).toInt());
+        rect.setProperty(QStringLiteral("y"), place.at(1).toInt());
+        rect.setProperty(QStringLiteral("width"), place.at(2).toInt());
+        rect.setProperty(QStringLiteral("height"), place.at(3).toInt());
+        return rect;
+    }
+
     // Plasma's shell collects printed text without separators and answers it.
     Q_INVOKABLE void print(const QString& text) { output_ += text; }
 
@@ -73,6 +85,7 @@ private:
 
     QJSEngine& engine_;
     QJsonObject connectors_;
+    QJsonArray screens_;
     QJsonArray activities_;
     QString currentActivity_;
     std::vector<FakeDesktop*> desktops_;
@@ -148,6 +161,13 @@ QString FakeShell::evaluateScript(const QString& script) {
     if (connectors.isObject()) {
         engine.evaluate(QStringLiteral(
             "var screenForConnector = function (c) { return __shell.screenForConnector(c); };\n"));
+    }
+    // Every shell tells where its screens are (a state with "screens" lists them).
+    if (state.value(QLatin1String("screens")).isArray()) {
+        engine.evaluate(QStringLiteral(
+            "var screenCount = %1;\n"
+            "var screenGeometry = function (s) { return __shell.screenGeometry(s); };\n")
+                            .arg(state.value(QLatin1String("screens")).toArray().size()));
     }
     // So does a state with "activities" for a shell that has them.
     if (state.value(QLatin1String("activities")).isArray()) {
