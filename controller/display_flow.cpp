@@ -16,7 +16,9 @@ bool WallpaperController::followDisplays(const std::vector<Display>& displays,
                                          const Display& display) {
     const PanelView view = panelView(displays);
     if (view != PanelView::alone) {
-        if (!steppedAside_) {
+        // Stepped aside already, a processed picture may still show: a shell that gives
+        // desktops to other screens may do so only after a while (Plasma).
+        if (!steppedAside_ || !showingProcessed(displays, {}).empty()) {
             stepAside(view, display, displays);
         } else if (statusMessage() != asideMessage(view) && !hasError()) {
             state_.update([&](ControllerState& s) { s.statusMessage = asideMessage(view); });

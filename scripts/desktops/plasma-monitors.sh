@@ -27,6 +27,7 @@ pset_at() {  # pset_at X IMAGE
 generated_at() { pimage_at "$1" | grep -q "/Quillhaven/Generated/quillhaven-"; }
 not_generated_at() { [ -n "$(pimage_at "$1")" ] && ! generated_at "$1"; }
 band_on_panel_alone() { generated_at 0 && not_generated_at 1728; }
+no_band_anywhere() { ! generated_at 0 && ! generated_at 1728; }
 both_at() { echo "panel: $(pimage_at 0 | sed 's|.*/||'); monitor: $(pimage_at 1728 | sed 's|.*/||')"; }
 
 run_plasma_monitors() {  # run_plasma_monitors [NAME]
@@ -66,18 +67,26 @@ run_plasma_monitors() {  # run_plasma_monitors [NAME]
     generated_at 0 && pimage_at 1728 | grep -qF "monitor own.png"
     record "$name" "two outputs: only the panel's desktop processed" "$?" "$(both_at)"
 
-    # The monitor made primary: Plasma gives it screen 0 and with it the panel's desktop.
+    # The monitor made primary: Plasma gives it screen 0 and with it the panel's desktop. Qt
+    # before 6.5 is not told of the new order on Wayland (kde_output_order_v1), so the app
+    # sees it when its reading of the desktops runs out (30 s) or plasmashell saves them.
     kscreen-doctor output.Virtual-1.priority.1 >/dev/null 2>&1
+    local t0
+    t0=$(date +%s.%N)
     sleep 2
-    wait_for 15 band_on_panel_alone
-    record "$name" "primary swapped: the band stays on the panel alone" "$?" "$(both_at)"
+    wait_for 40 band_on_panel_alone
+    record "$name" "primary swapped: the band stays on the panel alone" "$?" \
+        "$(both_at); after $(seconds_since "$t0") s"
 
     # The panel switched off (the lid closed): no desktop shows a processed picture.
     kscreen-doctor output.Virtual-0.disable >/dev/null 2>&1
-    sleep 4
+    t0=$(date +%s.%N)
+    sleep 2
+    wait_for 40 no_band_anywhere
     local lid_ok=1
-    ! generated_at 1728 && ! generated_at 0 && app_enabled && lid_ok=0
-    record "$name" "panel off: the user's own pictures, the effect on" "$lid_ok" "$(both_at)"
+    no_band_anywhere && app_enabled && lid_ok=0
+    record "$name" "panel off: the user's own pictures, the effect on" "$lid_ok" \
+        "$(both_at); after $(seconds_since "$t0") s"
     kscreen-doctor output.Virtual-0.enable output.Virtual-0.position.0,0 \
         output.Virtual-1.position.1728,0 >/dev/null 2>&1
     sleep 2
