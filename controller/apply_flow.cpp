@@ -1,6 +1,8 @@
 // Applying the effect: the checks on the notched display and its picture, recording the
 // user's original, and the rendering job that sets the generated picture when it ends.
 
+#include <utility>
+
 #include "controller/display_rules.h"
 #include "controller/messages.h"
 #include "controller/original_record.h"
@@ -192,19 +194,24 @@ bool WallpaperController::applySurface(const Display& surface, bool force) {
         return request;
     };
     const bool spans = services_.workspace->spansDisplays();
+    const bool lockScreen = shown->lockScreen.has_value();
     RenderPlan plan{*shown,
                     {{Role::light, requestFor(lightSource.value())}},
                     {},
                     false,
                     span.has_value(),
                     renderLayoutOf(surface, spans,
-                                   spans ? services_.displays->screens() : std::vector<Display>{})};
+                                   spans || lockScreen ? services_.displays->screens()
+                                                       : std::vector<Display>{},
+                                   lockScreen)};
     if (darkSource) {
         plan.renders.emplace_back(Role::dark, requestFor(darkSource->value()));
     }
     // The lock screen is a picture of its own, but one that cannot be processed leaves the
-    // lock screen as it is rather than the desktop unprocessed.
-    if (const std::optional<Url>& lock = shown->lockScreen) {
+    // lock screen as it is rather than the desktop unprocessed. It shows one picture on every
+    // screen, so with a monitor beside the panel it keeps the user's own.
+    if (const std::optional<Url>& lock = shown->lockScreen;
+        lock && plan.layout.panelAlone.value_or(true)) {
         if (lock->isSameLocation(shown->light)) {
             plan.lockScreenAsLight = true;
         } else if (const Result<Url> source =
@@ -329,7 +336,7 @@ void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Dis
     SurfaceState& kept = stateOf(display);
     kept.generatedLight = light;
     kept.generatedDark = dark;
-    kept.generatedLockScreen.reset();
+    const std::optional<Url> lockShown = std::exchange(kept.generatedLockScreen, std::nullopt);
     if (lock) {
         if (const Outcome locked = workspace.setLockScreenImageURL(*lock, display);
             locked.succeeded()) {
@@ -337,6 +344,17 @@ void WallpaperController::setGeneratedPictures(const RenderPlan& plan, const Dis
         } else {
             log::warning(log::Layer::controller,
                          "Lock screen left as it is: " + locked.errorDescription());
+        }
+    } else if (lockShown && !plan.layout.panelAlone.value_or(true)) {
+        // A monitor came beside the panel: the lock screen gets the user's own back.
+        const OriginalRecord record = recordOf(display);
+        const Outcome given = record.desktopSettings
+                                  ? workspace.restoreLockScreen(*record.desktopSettings, display)
+                                  : Outcome::failure("no settings of the lock screen recorded");
+        if (!given.succeeded()) {
+            kept.generatedLockScreen = lockShown;
+            log::warning(log::Layer::controller,
+                         "Processed lock screen left beside a monitor: " + given.errorDescription());
         }
     }
     kept.unprocessable.clear();

@@ -142,6 +142,12 @@ public:
         return Outcome::failure("this desktop has no lock screen picture of its own");
     }
 
+    // Gives the lock screen back its own picture and settings, as `recorded` (settings read by
+    // nativeSettings()) holds them, leaving the desktop's as they are.
+    virtual Outcome restoreLockScreen(const NativePictureSettings& /*recorded*/, const Display&) {
+        return Outcome::failure("this desktop has no lock screen picture of its own");
+    }
+
     // The desktop's own settings behind the display's picture, or none where the desktop
     // keeps nothing beyond the URL and options above (the record then holds those alone).
     virtual std::optional<NativePictureSettings> nativeSettings(const Display&) {

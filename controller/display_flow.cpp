@@ -39,7 +39,8 @@ bool WallpaperController::followDisplays(const std::vector<Display>& displays,
         applyCurrentWallpaper(false);
         return true;
     }
-    if (renderedFor_ && *renderedFor_ != renderLayoutOf(display, renderedFor_->spanned, displays)) {
+    if (renderedFor_ && *renderedFor_ != renderLayoutOf(display, renderedFor_->spanned, displays,
+                                                        renderedFor_->panelAlone.has_value())) {
         log::debug(log::Layer::controller,
                   "The panel changed since its picture was rendered; rendering again");
         applyCurrentWallpaper(true);

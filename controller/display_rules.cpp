@@ -102,10 +102,13 @@ std::vector<std::string> arrangementOf(const std::vector<Display>& displays) {
 }
 
 RenderLayout renderLayoutOf(const Display& display, bool spanned,
-                            const std::vector<Display>& displays) {
+                            const std::vector<Display>& displays, bool lockScreen) {
     RenderLayout layout{display.connector, nativePixelSize(display),
                         display.notchHeight.value_or(0),
-                        pictureCornerRadius * display.devicePixelRatio, spanned, {}};
+                        pictureCornerRadius * display.devicePixelRatio, spanned, {}, {}};
+    if (lockScreen) {
+        layout.panelAlone = displays.size() <= 1;
+    }
     if (spanned) {
         for (const Display& other : displays) {
             if (other.connector != display.connector) {

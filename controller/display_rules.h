@@ -64,11 +64,16 @@ struct RenderLayout {
     double cornerRadius = 0;
     bool spanned = false;
     std::vector<Display> others;
+    // Where the desktop's lock screen has a picture of its own (Plasma), whether the panel
+    // was the only display: the lock screen shows one picture on every screen, so it gets
+    // the band only then.
+    std::optional<bool> panelAlone;
     friend bool operator==(const RenderLayout&, const RenderLayout&) = default;
 };
-// `displays`, where the desktop spans them, are every display; the panel is left out of them.
+// `displays` are every display; the panel is left out of them. They count only where the
+// desktop spans them, or for a lock screen of its own (`lockScreen`).
 RenderLayout renderLayoutOf(const Display& display, bool spanned = false,
-                            const std::vector<Display>& displays = {});
+                            const std::vector<Display>& displays = {}, bool lockScreen = false);
 
 // The render for the display, in device pixels throughout (a ratio of 1), so a fractional
 // ratio can round neither the canvas nor the band.

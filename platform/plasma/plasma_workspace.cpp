@@ -286,6 +286,21 @@ Outcome PlasmaWorkspace::restoreNativeSettings(const NativePictureSettings& sett
     return write(values, display);
 }
 
+Outcome PlasmaWorkspace::restoreLockScreen(const NativePictureSettings& recorded,
+                                           const Display&) {
+    std::map<QString, std::optional<QString>> values;
+    for (const auto& [name, value] : recorded) {
+        if (name.starts_with(lockScreenPrefix)) {
+            values[QString::fromStdString(name.substr(std::string(lockScreenPrefix).size()))] =
+                value ? std::optional(QString::fromStdString(*value)) : std::nullopt;
+        }
+    }
+    if (values.empty() || !lockScreen_ || !lockScreen_->write(values)) {
+        return Outcome::failure(translated(platform_messages::plasmaLockScreenNotWritten));
+    }
+    return Outcome::success();
+}
+
 Outcome PlasmaWorkspace::setDesktopImageURL(const Url& url, const Display& display,
                                             const DesktopPictureOptions& options) {
     if (!url.isFileURL()) {

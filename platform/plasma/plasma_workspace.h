@@ -82,6 +82,7 @@ public:
     static constexpr const char* fillModeKey = "FillMode";
     static constexpr const char* colorKey = "Color";
     static constexpr const char* lockScreenPrefix = "LockScreen/";
+    Outcome restoreLockScreen(const NativePictureSettings& recorded, const Display&) override;
 
 private:
     struct KeptReading {

@@ -204,5 +204,33 @@ TEST_F(LockScreen, ItsPictureIsProcessedOrLeftAndComesBack) {
     }
 }
 
+// The lock screen shows one picture on every screen: the band only while the panel is alone.
+TEST_F(LockScreen, WithAMonitorBesideThePanelItShowsTheUsersOwn) {
+    const std::filesystem::path own = picturesFolder / "lock.png";
+    writePng(own, 32, 20, 200, 100, 0);
+    desktop.workspace->setNativeSetting("builtin", "lock", own.string());
+    const NativePictureSettings before = settings();
+    create();
+    controller->setEffectEnabled(true);
+    drain();
+    ASSERT_TRUE(shownLock() && processor->isGeneratedWallpaper(*shownLock()));
+
+    Display external = FakeDisplayService::plainDisplay("external", 1920, 1080, 1, 64, 0);
+    desktop.displays->plug(external);
+    desktop.scheduler->advanceBy(ChangeMonitor::changeSettleDelay);
+    drain();
+    EXPECT_EQ(shownLock(), Url::fileURLWithPath(own.string()));
+    EXPECT_TRUE(shownGenerated());
+
+    desktop.displays->unplug("external");
+    desktop.scheduler->advanceBy(ChangeMonitor::changeSettleDelay);
+    drain();
+    ASSERT_TRUE(shownLock() && processor->isGeneratedWallpaper(*shownLock()));
+    EXPECT_EQ(colourBelowBand(*shownLock()), newColour);
+
+    controller->setEffectEnabled(false);
+    EXPECT_EQ(settings(), before);
+}
+
 }  // namespace
 }  // namespace quillhaven::testing

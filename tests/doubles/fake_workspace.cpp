@@ -103,6 +103,16 @@ Outcome FakeWorkspace::set(const Url& url, const std::optional<Url>& dark,
     return failure ? Outcome::failure(*failure) : Outcome::success();
 }
 
+Outcome FakeWorkspace::restoreLockScreen(const NativePictureSettings& recorded,
+                                         const Display& display) {
+    const auto lock = recorded.find("lock");
+    if (!keepsLock_ || lock == recorded.end()) {
+        return Outcome::failure("no lock screen");
+    }
+    entries_[keyOf(display)].extra["lock"] = lock->second;
+    return Outcome::success();
+}
+
 std::optional<NativePictureSettings> FakeWorkspace::nativeSettings(const Display& display) {
     if (!keepsNative_ || unreadable_) {
         return std::nullopt;

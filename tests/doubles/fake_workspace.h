@@ -38,6 +38,8 @@ public:
                                 const DesktopPictureOptions& options) override;
     std::optional<Url> lockScreenImageURL(const Display& display) override;
     Outcome setLockScreenImageURL(const Url& url, const Display& display) override;
+    Outcome restoreLockScreen(const NativePictureSettings& recorded,
+                              const Display& display) override;
     std::optional<NativePictureSettings> nativeSettings(const Display& display) override;
     Outcome restoreNativeSettings(const NativePictureSettings& settings,
                                   const Display& display) override;
