@@ -210,6 +210,25 @@ std::optional<QSize> decodedSize(const SpanLayout& span, const CanvasGeometry& p
     return QSize(static_cast<int>(std::min(width, side)), static_cast<int>(std::min(height, side)));
 }
 
+// What the panel's canvas is drawn from: the picture, or where the user's own picture spans
+// every monitor, the part of it that falls on the panel, stretched as it was.
+QImage panelSource(const SpanLayout& span, const CanvasGeometry& panel, const QImage& picture) {
+    if (span.fill.style != PictureStyle::spanned) {
+        return picture;
+    }
+    const double across = static_cast<double>(picture.width()) / static_cast<double>(span.width);
+    const double down = static_cast<double>(picture.height()) / static_cast<double>(span.height);
+    const QRect part = QRectF(static_cast<double>(span.panelX) * across,
+                              static_cast<double>(span.panelY) * down,
+                              static_cast<double>(panel.width) * across,
+                              static_cast<double>(panel.height) * down)
+                           .toAlignedRect()
+                           .intersected(picture.rect());
+    return picture.copy(part).scaled(static_cast<int>(panel.width),
+                                     static_cast<int>(panel.height), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
+}
+
 bool spanFits(const SpanLayout& span, const CanvasGeometry& panel) {
     return span.width >= 1 && span.height >= 1 && span.width <= CanvasGeometry::maxSide &&
            span.height <= CanvasGeometry::maxSide &&
@@ -261,7 +280,7 @@ std::optional<ProcessingFailure> writeSpannedWallpaper(
         picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                     : QImage::Format_RGB32);
     }
-    const QImage canvas = paintWallpaper(picture, *panel);
+    const QImage canvas = paintWallpaper(panelSource(span, *panel, picture), *panel);
     if (canvas.isNull() || picture.isNull()) {
         return ProcessingFailure(Error::cannotCreateCanvas);
     }

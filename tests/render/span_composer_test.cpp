@@ -115,6 +115,19 @@ TEST_F(SpanComposerTest, ThePanelsPartIsItsOwnRenderingPixelForPixel) {
     EXPECT_EQ(spanned.copy(0, 0, 20, 12), alone);
 }
 
+// The user's own picture spans both monitors: the panel's canvas is the part of it that
+// falls on the panel, processed, and the monitor keeps the rest.
+TEST_F(SpanComposerTest, ASpannedPictureIsProcessedWhereItFallsOnThePanel) {
+    const QImage out = render(verticalStripes(36, 16, {yellow, blue, yellow}),
+                              besideThePanel(PictureStyle::spanned));
+    ASSERT_EQ(out.size(), QSize(36, 16));
+    // The panel's part is the picture's first 20 columns: yellow, then blue from column 12.
+    EXPECT_EQ(QColor(out.pixel(8, 8)), yellow);
+    EXPECT_EQ(QColor(out.pixel(16, 8)), blue);
+    EXPECT_EQ(out.pixel(10, 1), qRgb(0, 0, 0)) << "under the band";
+    EXPECT_EQ(QColor(out.pixel(30, 8)), yellow);
+}
+
 TEST(SpanLayoutTest, ReadsBackWhatItWritesAndNothingMalformed) {
     SpanLayout span = besideThePanel(PictureStyle::tiled, Shading::vertical);
     span.others.push_back(SpanRegion{0.5, 12.25, 1e-3, 7, 8, 6, -20, 3, 5, 6});
