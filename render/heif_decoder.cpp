@@ -14,6 +14,7 @@
 #include "render/coded_colour.h"
 #include "render/format_decoders.h"
 #include "render/heif_items.h"
+#include "render/image_decoder.h"
 #include "render/hevc_decoder.h"
 #include "render/ycbcr_rows.h"
 
@@ -42,8 +43,9 @@ struct HeifFile {
 };
 
 // None for a damaged file, and for one whose items would lead libheif into an assertion.
-std::optional<HeifFile> openHeif(const std::vector<std::uint8_t>& data) {
-    if (!heifItemsSound(data.data(), data.size())) {
+std::optional<HeifFile> openHeif(const std::vector<std::uint8_t>& data,
+                                 qint64 maxPixels = ImageDecoder::maxSourcePixels) {
+    if (!heifItemsSound(data.data(), data.size(), maxPixels)) {
         return std::nullopt;
     }
     HeifFile file;
@@ -231,7 +233,7 @@ QColorSpace colourSpaceOf(const heif_image_handle* handle, const heif_image* dec
 ReducedDecode decodeHeif(const std::vector<std::uint8_t>& data, QSize size, qint64 maxPixels,
                          PictureRows* rows) {
     const ReducedDecode unreadable{ReducedDecode::Outcome::unreadable, {}};
-    const std::optional<HeifFile> heif = openHeif(data);
+    const std::optional<HeifFile> heif = openHeif(data, maxPixels);
     if (!heif) {
         return unreadable;
     }

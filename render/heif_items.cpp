@@ -1,5 +1,6 @@
 // Reads just enough of a HEIF file's boxes to follow its items the way libheif does: the one
-// 'meta' box, its 'pitm', 'iinf' and 'iref'. Wherever libheif and this reading could differ
+// 'meta' box, its 'pitm', 'iinf', 'iref', and 'iloc' with 'idat' for the canvases of grids
+// and overlays. Wherever libheif and this reading could differ
 // (a box twice, a reference list whose size does not add up), the file is taken as damaged.
 
 #include "render/heif_items.h"
@@ -118,8 +119,17 @@ std::optional<Box> single(const std::vector<Box>& boxes, FourCC type, bool& twic
     return found;
 }
 
+// Where an item's data lies: in the file, or in the 'idat' box.
+struct ItemData {
+    bool inIdat = false;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;  // 0: to the end
+};
+
 struct Items {
     std::uint32_t primary = 0;
+    std::map<std::uint32_t, ItemData> data;  // the first extent of each item located
+    std::optional<Box> idat;
     std::map<std::uint32_t, FourCC> types;  // each item's type, by ID
     // Each item's references of one kind ('dimg', 'auxl'), every list of them joined.
     std::map<std::uint32_t, std::vector<std::uint32_t>> derivedFrom;
@@ -207,6 +217,57 @@ bool readReferences(const Box& iref, Items& items) {
     return !reader.failed();
 }
 
+// The first extent of each item ('iloc'); an item built from other items' data (method 2)
+// has none here.
+bool readLocations(const Box& iloc, Items& items) {
+    Reader reader(iloc.content, iloc.end);
+    const auto version = reader.read(1);
+    reader.skip(3);
+    const auto sizes = reader.read(1);
+    const auto more = reader.read(1);
+    const int offsetSize = static_cast<int>(sizes >> 4);
+    const int lengthSize = static_cast<int>(sizes & 15);
+    const int baseSize = static_cast<int>(more >> 4);
+    const int indexSize = version == 1 || version == 2 ? static_cast<int>(more & 15) : 0;
+    const auto count = reader.read(version < 2 ? 2 : 4);
+    for (std::uint64_t i = 0; i < count && !reader.failed(); ++i) {
+        const std::uint32_t id = reader.id(version >= 2);
+        std::uint64_t method = 0;
+        if (version == 1 || version == 2) {
+            method = reader.read(2) & 15;
+        }
+        reader.skip(2);  // data reference index
+        const std::uint64_t base = reader.read(baseSize);
+        const auto extents = reader.read(2);
+        for (std::uint64_t e = 0; e < extents && !reader.failed(); ++e) {
+            reader.read(indexSize);
+            const std::uint64_t offset = reader.read(offsetSize);
+            const std::uint64_t length = reader.read(lengthSize);
+            if (e == 0 && method < 2) {
+                items.data[id] = ItemData{method == 1, base + offset, length};
+            }
+        }
+    }
+    return !reader.failed();
+}
+
+// The canvas a grid ('grid') or an overlay ('iovl') composes, from the start of its data:
+// a version and flags byte, then for a grid its rows and columns less one, for an overlay
+// four 16-bit fill colours; then the width and height, of 32 bits where flag 1 is set.
+std::optional<std::int64_t> canvasPixels(FourCC type, const std::uint8_t* begin,
+                                         const std::uint8_t* end) {
+    Reader reader(begin, end);
+    reader.skip(1);
+    const bool wide = (reader.read(1) & 1) != 0;
+    reader.skip(type == fourcc("grid") ? 2 : 8);
+    const auto width = static_cast<std::int64_t>(reader.read(wide ? 4 : 2));
+    const auto height = static_cast<std::int64_t>(reader.read(wide ? 4 : 2));
+    if (reader.failed()) {
+        return std::nullopt;
+    }
+    return width * height;
+}
+
 std::optional<Items> readItems(const std::uint8_t* data, std::size_t size) {
     const auto top = [&] {
         // libheif stops at the first top-level box that does not fit and keeps what came
@@ -234,9 +295,11 @@ std::optional<Items> readItems(const std::uint8_t* data, std::size_t size) {
     const std::optional<Box> pitm = single(*children, fourcc("pitm"), twice);
     const std::optional<Box> iinf = single(*children, fourcc("iinf"), twice);
     const std::optional<Box> iref = single(*children, fourcc("iref"), twice);
+    const std::optional<Box> iloc = single(*children, fourcc("iloc"), twice);
     Items items;
+    items.idat = single(*children, fourcc("idat"), twice);
     if (twice || !pitm || !iinf || !readPrimary(*pitm, items) || !readItemInfo(*iinf, items) ||
-        (iref && !readReferences(*iref, items))) {
+        (iref && !readReferences(*iref, items)) || (iloc && !readLocations(*iloc, items))) {
         return std::nullopt;
     }
     return items;
@@ -265,7 +328,8 @@ bool isDerived(FourCC type) {
 
 class Walk {
 public:
-    explicit Walk(const Items& items) : items_(items) {}
+    Walk(const Items& items, const std::uint8_t* file, std::size_t size, std::int64_t maxPixels)
+        : items_(items), file_(file), size_(size), maxPixels_(maxPixels) {}
 
     // Whether `id` and everything it is drawn from is sound; each item is checked once.
     bool sound(std::uint32_t id, int depth) {
@@ -275,6 +339,10 @@ public:
         const auto type = items_.types.find(id);
         if (type == items_.types.end() || !isImageType(type->second) ||
             depth > maxDerivationDepth || !onPath_.insert(id).second) {
+            return false;
+        }
+        if ((type->second == fourcc("grid") || type->second == fourcc("iovl")) &&
+            !canvasWithin(id, type->second)) {
             return false;
         }
         if (isDerived(type->second)) {
@@ -316,6 +384,33 @@ public:
     }
 
 private:
+    // Whether the item's canvas can be read and is within the bound.
+    bool canvasWithin(std::uint32_t id, FourCC type) const {
+        const auto located = items_.data.find(id);
+        if (located == items_.data.end()) {
+            return false;
+        }
+        const ItemData& data = located->second;
+        const std::uint8_t* begin = file_;
+        const std::uint8_t* end = file_ + size_;
+        if (data.inIdat) {
+            if (!items_.idat) {
+                return false;
+            }
+            begin = items_.idat->content;
+            end = items_.idat->end;
+        }
+        if (data.offset > static_cast<std::uint64_t>(end - begin)) {
+            return false;
+        }
+        begin += data.offset;
+        if (data.length != 0 && data.length < static_cast<std::uint64_t>(end - begin)) {
+            end = begin + data.length;
+        }
+        const std::optional<std::int64_t> pixels = canvasPixels(type, begin, end);
+        return pixels && *pixels > 0 && *pixels <= maxPixels_;
+    }
+
     bool touchesDone(const std::vector<std::uint32_t>& ids) const {
         for (const std::uint32_t id : ids) {
             if (done_.count(id) != 0) {
@@ -326,18 +421,21 @@ private:
     }
 
     const Items& items_;
+    const std::uint8_t* file_;
+    std::size_t size_;
+    std::int64_t maxPixels_;
     std::set<std::uint32_t> done_;
     std::set<std::uint32_t> onPath_;
 };
 
 }  // namespace
 
-bool heifItemsSound(const std::uint8_t* data, std::size_t size) {
+bool heifItemsSound(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels) {
     const std::optional<Items> items = readItems(data, size);
     if (!items) {
         return false;
     }
-    Walk walk(*items);
+    Walk walk(*items, data, size, maxPixels);
     return walk.sound(items->primary, 0) && walk.auxiliariesSound();
 }
 

@@ -13,8 +13,10 @@ namespace quillhaven {
 // Whether every item the primary image is drawn from exists as an image item of a type
 // libheif decodes: the primary itself, the items derived images refer to ('dimg'), and the
 // auxiliary images (alpha) of any of these, with no item reached from itself and no chain
-// deeper than any real file has. Ambiguous files (two 'meta' boxes, two item entries with
-// one ID, a reference list cut short) are not sound either.
-bool heifItemsSound(const std::uint8_t* data, std::size_t size);
+// deeper than any real file has; and whether every grid and overlay among them composes a
+// canvas of at most `maxPixels` (libheif allocates the size a grid names, up to 32768 a
+// side, whatever its tiles and its own declared size). Ambiguous files (two 'meta' boxes, two
+// item entries with one ID, a reference list cut short) are not sound either.
+bool heifItemsSound(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels);
 
 }  // namespace quillhaven

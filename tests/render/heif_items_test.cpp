@@ -16,6 +16,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+constexpr std::int64_t maxPixels = std::int64_t{1} << 27;
+
 void put(Bytes& out, std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -47,6 +49,9 @@ Bytes join(std::initializer_list<Bytes> parts) {
 struct Item {
     std::uint16_t id;
     std::string type;
+    // A grid's or an overlay's canvas, kept in the 'idat' box.
+    std::uint32_t width = 64;
+    std::uint32_t height = 64;
 };
 
 struct Reference {
@@ -83,13 +88,45 @@ Bytes references(const std::vector<Reference>& list) {
     return fullBox("iref", content);
 }
 
+// Each grid's and overlay's description in 'idat' (32-bit sizes), located by an 'iloc' of
+// version 1.
+std::pair<Bytes, Bytes> canvases(const std::vector<Item>& items) {
+    Bytes idat;
+    Bytes iloc{1, 0, 0, 0, 0x44, 0x00};  // version 1; 4-byte offsets and lengths
+    std::vector<Bytes> entries;
+    for (const Item& item : items) {
+        if (item.type != "grid" && item.type != "iovl") {
+            continue;
+        }
+        Bytes data{0, 1};  // version 0, 32-bit sizes
+        data.resize(item.type == "grid" ? 4 : 10, 0);
+        put(data, item.width, 4);
+        put(data, item.height, 4);
+        Bytes entry;
+        put(entry, item.id, 2);
+        put(entry, 1, 2);  // from 'idat'
+        put(entry, 0, 2);
+        put(entry, 1, 2);  // one extent
+        put(entry, idat.size(), 4);
+        put(entry, data.size(), 4);
+        entries.push_back(entry);
+        idat = join({idat, data});
+    }
+    put(iloc, entries.size(), 2);
+    for (const Bytes& entry : entries) {
+        iloc = join({iloc, entry});
+    }
+    return {box("iloc", iloc), box("idat", idat)};
+}
+
 Bytes heif(std::uint16_t primary, const std::vector<Item>& items,
            const std::vector<Reference>& refs) {
     Bytes pitm;
     put(pitm, primary, 2);
+    const auto [iloc, idat] = canvases(items);
     const Bytes meta = fullBox(
         "meta", join({fullBox("pitm", pitm), itemInfo(items),
-                      refs.empty() ? Bytes{} : references(refs)}));
+                      refs.empty() ? Bytes{} : references(refs), iloc, idat}));
     return join({box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'}), meta,
                  box("mdat", {1, 2, 3})});
 }
@@ -130,15 +167,22 @@ TEST(HeifItemsTest, FollowsThePrimaryImageThroughItsReferences) {
          heif(1, {{1, "hvc1"}, {2, "grid"}}, {{"auxl", 2, {1}}, {"dimg", 2, {5}}}), false},
         {"derived further than any real file", heif(12, chain, chainRefs), false},
         {"two entries with one ID", heif(1, {{1, "hvc1"}, {1, "grid"}}, {}), false},
+        {"a grid of a thousand million pixels",
+         heif(2, {{1, "hvc1"}, {2, "grid", 40000, 30000}}, {{"dimg", 2, {1}}}), false},
+        {"an overlay of a thousand million pixels",
+         heif(2, {{1, "hvc1"}, {2, "iovl", 40000, 30000}}, {{"dimg", 2, {1}}}), false},
+        {"an overlay of a camera's size",
+         heif(2, {{1, "hvc1"}, {2, "iovl", 8000, 6000}}, {{"dimg", 2, {1}}}), true},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(heifItemsSound(test.file.data(), test.file.size()), test.sound) << test.name;
+        EXPECT_EQ(heifItemsSound(test.file.data(), test.file.size(), maxPixels), test.sound)
+            << test.name;
     }
 }
 
 TEST(HeifItemsTest, RefusesFilesThatLibheifMightReadOtherwise) {
     const Bytes sound = heif(3, {{1, "hvc1"}, {3, "grid"}}, {{"dimg", 3, {1}}});
-    ASSERT_TRUE(heifItemsSound(sound.data(), sound.size()));
+    ASSERT_TRUE(heifItemsSound(sound.data(), sound.size(), maxPixels));
 
     Bytes twoMetas = sound;
     const Bytes meta(sound.begin() + 20, sound.end() - 11);  // past 'ftyp', before 'mdat'
@@ -156,7 +200,7 @@ TEST(HeifItemsTest, RefusesFilesThatLibheifMightReadOtherwise) {
         {"two meta boxes", twoMetas}, {"a reference list past its box", longList},
         {"cut short inside the meta box", cutShort}, {"empty", {}}};
     for (const auto& [name, file] : cases) {
-        EXPECT_FALSE(heifItemsSound(file.data(), file.size())) << name;
+        EXPECT_FALSE(heifItemsSound(file.data(), file.size(), maxPixels)) << name;
     }
 }
 
