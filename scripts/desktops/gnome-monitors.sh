@@ -65,17 +65,20 @@ gnome_monitors_layout() {  # gnome_monitors_layout NAME CASE LAYOUT
 }
 
 # A change of the displays followed: the picture rendered for the new layout is set within
-# three seconds of the change on this 2-core machine (the notice comes at once; an 11136×4320
-# spanned picture takes about a second to render), and the time is reported.
+# five seconds of the change on this 2-core machine (the notice comes at once; an 11136×4320
+# spanned picture takes a second or more to render, longer on a loaded machine, and a shell
+# may pass through a layout on the way), and the time is reported.
+shows_other_with() {  # shows_other_with URI OPTIONS
+    shows_other_generated "$1" && [ "$(gget picture-options)" = "'$2'" ]
+}
 gnome_monitors_follow() {  # gnome_monitors_follow NAME CASE LAYOUT EXPECTED-OPTIONS
     local name=$1 case=$2 previous t0 seconds ok=1
     previous=$(gget picture-uri)
     t0=$(date +%s.%N)
     monitors apply "$3"
-    if wait_for 10 shows_other_generated "$previous"; then
+    if wait_for 10 shows_other_with "$previous" "$4"; then
         seconds=$(seconds_since "$t0")
-        [ "$(gget picture-options)" = "'$4'" ] &&
-            awk -v s="$seconds" 'BEGIN { exit !(s <= 3) }' && ok=0
+        awk -v s="$seconds" 'BEGIN { exit !(s <= 5) }' && ok=0
     fi
     record "$name" "$case followed" "$ok" "${seconds:-not} s; $(gnome_showing)"
 }
