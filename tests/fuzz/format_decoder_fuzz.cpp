@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+constexpr std::int64_t maxPixels = std::int64_t{1} << 22;
+
 // Takes rows of the size a decoder announces, and counts them.
 class CountedRows : public quillhaven::PictureRows {
 public:
@@ -63,14 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (header->size.isEmpty()) {
         fuzz::fail("a header without a size was accepted");
     }
-    // Small pictures whole, larger ones reduced, as a canvas would ask.
+    // Small pictures whole, larger ones reduced, as a canvas would ask. A few hundred bytes
+    // of AV1 or HEVC can name a picture of many megapixels, which is no fault but takes the
+    // instrumented build seconds to reduce; the decoders' parsing is what is fuzzed here.
     const QSize asked(std::min(header->size.width(), 24), std::min(header->size.height(), 16));
-    const ReducedDecode decoded = decoder.decode(picture, asked, std::int64_t{1} << 24, nullptr);
+    const ReducedDecode decoded = decoder.decode(picture, asked, maxPixels, nullptr);
     if (decoded.outcome == ReducedDecode::Outcome::decoded && decoded.image.size() != asked) {
         fuzz::fail("the decoded picture does not have the size asked for");
     }
     CountedRows rows;
-    const ReducedDecode streamed = decoder.decode(picture, asked, std::int64_t{1} << 24, &rows);
+    const ReducedDecode streamed = decoder.decode(picture, asked, maxPixels, &rows);
     if (streamed.outcome == ReducedDecode::Outcome::decoded && streamed.streamed &&
         (rows.size() != asked || rows.count() != asked.height())) {
         fuzz::fail("the rows handed on are not the picture asked for");
