@@ -23,10 +23,10 @@ function currentState() {
     // Each monitor's current mode; for one that is off, the mode it would take.
     const modes = {};
     const flag = (props, name) => props[name] && props[name].deepUnpack();
-    for (const [spec, monitorModes] of monitors) {
+    for (const [monitorId, monitorModes] of monitors) {
         for (const [id, width, height, , , , props] of monitorModes) {
-            if (flag(props, 'is-current') || (!modes[spec[0]] && flag(props, 'is-preferred')))
-                modes[spec[0]] = {id, width, height};
+            if (flag(props, 'is-current') || (!modes[monitorId[0]] && flag(props, 'is-preferred')))
+                modes[monitorId[0]] = {id, width, height};
         }
     }
     const mode = properties['layout-mode'] ? properties['layout-mode'].deepUnpack() : 2;
@@ -36,9 +36,9 @@ function currentState() {
 const [command, ...rest] = ARGV;
 if (command === 'state') {
     const state = currentState();
-    for (const [x, y, scale, transform, primary, specs] of state.logical) {
-        for (const spec of specs) {
-            const mode = state.modes[spec[0]];
+    for (const [x, y, scale, transform, primary, monitorIds] of state.logical) {
+        for (const monitorId of monitorIds) {
+            const mode = state.modes[monitorId[0]];
             const turned = transform % 2 === 1;
             let width = turned ? mode.height : mode.width;
             let height = turned ? mode.width : mode.height;
@@ -46,7 +46,7 @@ if (command === 'state') {
                 width = Math.round(width / scale);
                 height = Math.round(height / scale);
             }
-            print(`${spec[0]} ${x} ${y} ${scale} ${width} ${height} ${primary}`);
+            print(`${monitorId[0]} ${x} ${y} ${scale} ${width} ${height} ${primary}`);
         }
     }
     print(state.isLogical ? 'logical' : 'physical');
