@@ -254,14 +254,15 @@ bool readLocations(const Box& iloc, Items& items) {
 // The canvas a grid ('grid') or an overlay ('iovl') composes, from the start of its data:
 // a version and flags byte, then for a grid its rows and columns less one, for an overlay
 // four 16-bit fill colours; then the width and height, of 32 bits where flag 1 is set.
-std::optional<std::int64_t> canvasPixels(FourCC type, const std::uint8_t* begin,
-                                         const std::uint8_t* end) {
+std::optional<std::uint64_t> canvasPixels(FourCC type, const std::uint8_t* begin,
+                                          const std::uint8_t* end) {
     Reader reader(begin, end);
     reader.skip(1);
     const bool wide = (reader.read(1) & 1) != 0;
     reader.skip(type == fourcc("grid") ? 2 : 8);
-    const auto width = static_cast<std::int64_t>(reader.read(wide ? 4 : 2));
-    const auto height = static_cast<std::int64_t>(reader.read(wide ? 4 : 2));
+    // Two 32-bit sides multiply within 64 bits.
+    const std::uint64_t width = reader.read(wide ? 4 : 2);
+    const std::uint64_t height = reader.read(wide ? 4 : 2);
     if (reader.failed()) {
         return std::nullopt;
     }
@@ -407,8 +408,8 @@ private:
         if (data.length != 0 && data.length < static_cast<std::uint64_t>(end - begin)) {
             end = begin + data.length;
         }
-        const std::optional<std::int64_t> pixels = canvasPixels(type, begin, end);
-        return pixels && *pixels > 0 && *pixels <= maxPixels_;
+        const std::optional<std::uint64_t> pixels = canvasPixels(type, begin, end);
+        return pixels && *pixels > 0 && *pixels <= static_cast<std::uint64_t>(maxPixels_);
     }
 
     bool touchesDone(const std::vector<std::uint32_t>& ids) const {

@@ -171,6 +171,8 @@ TEST(HeifItemsTest, FollowsThePrimaryImageThroughItsReferences) {
          heif(2, {{1, "hvc1"}, {2, "grid", 40000, 30000}}, {{"dimg", 2, {1}}}), false},
         {"an overlay of a thousand million pixels",
          heif(2, {{1, "hvc1"}, {2, "iovl", 40000, 30000}}, {{"dimg", 2, {1}}}), false},
+        {"a grid as wide and tall as 32 bits go",
+         heif(2, {{1, "hvc1"}, {2, "grid", 0xffffffff, 0xffffffff}}, {{"dimg", 2, {1}}}), false},
         {"an overlay of a camera's size",
          heif(2, {{1, "hvc1"}, {2, "iovl", 8000, 6000}}, {{"dimg", 2, {1}}}), true},
     };
