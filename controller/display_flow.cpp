@@ -64,7 +64,16 @@ void WallpaperController::stepAside(PanelView view, const Display& display,
         showing.push_back(appliedPanel_.value_or(display));
     }
     for (const Display& shown : showing) {
-        restoreSurfacesOf(shown, false, view);
+        restoreSurfacesOf(shown, false, view, showing.size() == 1);
+    }
+    if (showing.size() > 1) {
+        // Once every display is back, so that none loses its picture while another is.
+        std::vector<Display> surfaces;
+        for (const Display& shown : showing) {
+            const std::vector<Display> of = surfacesOf(shown);
+            surfaces.insert(surfaces.end(), of.begin(), of.end());
+        }
+        removeUnusedGeneratedPictures(surfaces);
     }
 }
 
@@ -77,8 +86,9 @@ bool WallpaperController::movedToPanel(const std::vector<Display>& displays,
     log::debug(log::Layer::controller,
                "A processed desktop moved to another display; it goes back to the user's "
                "picture and the panel's is processed");
+    // The generated folder is cleared when the panel's new picture is set.
     for (const Display& other : moved) {
-        restoreSurfacesOf(other, false, PanelView::alone);
+        restoreSurfacesOf(other, false, PanelView::alone, false);
     }
     steppedAside_ = false;
     applyCurrentWallpaper(false);

@@ -32,7 +32,7 @@ void WallpaperController::restoreOriginalWallpaper() {
 }
 
 void WallpaperController::restoreSurfacesOf(const Display& display, bool switchOff,
-                                            PanelView view) {
+                                            PanelView view, bool cleanUp) {
     std::vector<Display> surfaces = surfacesOf(display);
     if (surfaces.empty()) {
         if (!switchOff) {
@@ -102,7 +102,9 @@ void WallpaperController::restoreSurfacesOf(const Display& display, bool switchO
                 s.statusMessage = asideMessage(view);
             });
         }
-        removeUnusedGeneratedPictures(surfaces);
+        if (cleanUp) {
+            removeUnusedGeneratedPictures(surfaces);
+        }
         return;
     }
     if (retry) {

@@ -149,7 +149,10 @@ private:
     // Restoring (restore_flow.cpp): each desktop in turn, then one status for all. With
     // `switchOff` false the effect stays on and only desktops that show a processed picture
     // are restored: the panel has stepped aside (display_flow.cpp).
-    void restoreSurfacesOf(const Display& display, bool switchOff, PanelView view);
+    // `cleanUp`: the generated pictures no desktop of the display shows go at the end; a
+    // caller restoring several displays clears the folder once, after the last.
+    void restoreSurfacesOf(const Display& display, bool switchOff, PanelView view,
+                           bool cleanUp = true);
     enum class RestoreEnd { restored, nothingRecorded, retry, unusable };
     struct SurfaceRestore {
         RestoreEnd end;
