@@ -188,7 +188,7 @@ std::optional<SpanLayout> GnomeWorkspace::spanFor(
     }
     // The user's own value where it was recorded (an unset key shows its default), else the
     // one in force. The colours for shading are never written here, so they are the user's.
-    const auto users_ = [&](const char* key) -> std::optional<std::string> {
+    const auto usersValue = [&](const char* key) -> std::optional<std::string> {
         if (users) {
             if (const auto found = users->find(key); found != users->end()) {
                 return found->second ? found->second : settings_->defaultValue(key);
@@ -197,7 +197,7 @@ std::optional<SpanLayout> GnomeWorkspace::spanFor(
         return settings_->value(key);
     };
     return spanLayoutOf(*layout, display.connector,
-                        spanFillOf(users_("picture-options"), users_("primary-color"),
+                        spanFillOf(usersValue("picture-options"), usersValue("primary-color"),
                                    settings_->value("secondary-color"),
                                    settings_->value("color-shading-type")));
 }
