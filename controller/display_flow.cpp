@@ -42,7 +42,7 @@ bool WallpaperController::followDisplays(const std::vector<Display>& displays,
     if (renderedFor_ && *renderedFor_ != renderLayoutOf(display, renderedFor_->spanned, displays,
                                                         renderedFor_->panelAlone.has_value())) {
         log::debug(log::Layer::controller,
-                  "The panel changed since its picture was rendered; rendering again");
+                   "The panel changed since its picture was rendered; rendering again");
         applyCurrentWallpaper(true);
         return true;
     }
@@ -52,9 +52,9 @@ bool WallpaperController::followDisplays(const std::vector<Display>& displays,
 void WallpaperController::stepAside(PanelView view, const Display& display,
                                     const std::vector<Display>& displays) {
     log::debug(log::Layer::controller,
-              view == PanelView::mirrored
-                  ? "The panel is mirrored; the user's own pictures show meanwhile"
-                  : "The panel is away; the user's own pictures show meanwhile");
+               view == PanelView::mirrored
+                   ? "The panel is mirrored; the user's own pictures show meanwhile"
+                   : "The panel is away; the user's own pictures show meanwhile");
     pendingApplies_.clear();
     // Every display that shows a processed picture now (with the lid closed Plasma gives the
     // panel's desktop to the monitor that took its number); else the desktop the pictures
@@ -77,8 +77,7 @@ void WallpaperController::stepAside(PanelView view, const Display& display,
     }
 }
 
-bool WallpaperController::movedToPanel(const std::vector<Display>& displays,
-                                       const Display& panel) {
+bool WallpaperController::movedToPanel(const std::vector<Display>& displays, const Display& panel) {
     const std::vector<Display> moved = showingProcessed(displays, panel.connector);
     if (moved.empty()) {
         return false;
@@ -115,8 +114,7 @@ std::vector<Display> WallpaperController::showingProcessed(const std::vector<Dis
 }
 
 std::string WallpaperController::asideMessage(PanelView view) {
-    return translated(view == PanelView::mirrored ? messages::panelMirrored
-                                                  : messages::panelAway);
+    return translated(view == PanelView::mirrored ? messages::panelMirrored : messages::panelAway);
 }
 
 }  // namespace quillhaven

@@ -43,8 +43,7 @@ void paintShading(QPainter& painter, const QRectF& frame, const SpanFill& fill) 
 }
 
 // Where a scaled or zoomed picture lies on a frame, with mutter's integer steps.
-QRectF proportionalArea(PictureStyle style, double frameWidth, double frameHeight,
-                        QSize picture) {
+QRectF proportionalArea(PictureStyle style, double frameWidth, double frameHeight, QSize picture) {
     const double xScale = frameWidth / picture.width();
     const double yScale = frameHeight / picture.height();
     const bool fitWidth = style == PictureStyle::scaled ? xScale < yScale : xScale > yScale;
@@ -61,9 +60,8 @@ QRectF proportionalArea(PictureStyle style, double frameWidth, double frameHeigh
 // A tiled picture is laid out in the layout's units, everything else on the monitor's own
 // pixels.
 QSizeF frameOf(const SpanLayout& span, const SpanRegion& region) {
-    return span.fill.style == PictureStyle::tiled
-               ? QSizeF(region.layoutWidth, region.layoutHeight)
-               : QSizeF(region.frameWidth, region.frameHeight);
+    return span.fill.style == PictureStyle::tiled ? QSizeF(region.layoutWidth, region.layoutHeight)
+                                                  : QSizeF(region.frameWidth, region.frameHeight);
 }
 
 // Draws the monitor's own drawing, in its frame's coordinates, through `painter`.
@@ -93,10 +91,9 @@ void drawFrame(QPainter& painter, const SpanLayout& span, const SpanRegion& regi
             break;
         case PictureStyle::tiled: {
             // One tile is centred on the whole layout, the rest repeat from it.
-            const QPointF origin(static_cast<int>((span.layoutWidth - picture.width()) / 2.0) -
-                                     region.layoutX,
-                                 static_cast<int>((span.layoutHeight - picture.height()) / 2.0) -
-                                     region.layoutY);
+            const QPointF origin(
+                static_cast<int>((span.layoutWidth - picture.width()) / 2.0) - region.layoutX,
+                static_cast<int>((span.layoutHeight - picture.height()) / 2.0) - region.layoutY);
             painter.setBrushOrigin(origin);
             painter.fillRect(whole, QBrush(picture));
             break;
@@ -110,7 +107,8 @@ std::optional<QSize> wholeSteps(const SpanLayout& span, const SpanRegion& region
     const QSizeF frame = frameOf(span, region);
     if (span.fill.style == PictureStyle::spanned || frame.isEmpty() ||
         std::floor(region.x) != region.x || std::floor(region.y) != region.y ||
-        std::floor(frame.width()) != frame.width() || std::floor(frame.height()) != frame.height()) {
+        std::floor(frame.width()) != frame.width() ||
+        std::floor(frame.height()) != frame.height()) {
         return std::nullopt;
     }
     const double across = region.width / frame.width();
@@ -129,8 +127,8 @@ void paintInSteps(QImage& rows, int top, const SpanLayout& span, const SpanRegio
                   const QImage& picture, QSize steps) {
     const auto left = static_cast<int>(region.x);
     const auto first = std::max(top, static_cast<int>(region.y));
-    const int last = std::min(top + rows.height(),
-                              static_cast<int>(std::ceil(region.y + region.height))) - 1;
+    const int last =
+        std::min(top + rows.height(), static_cast<int>(std::ceil(region.y + region.height))) - 1;
     if (last < first) {
         return;
     }
@@ -174,9 +172,9 @@ void paintRegion(QPainter& painter, int top, const SpanLayout& span, const SpanR
     if (span.fill.style == PictureStyle::spanned) {
         // The user's own picture over the whole layout, as it was.
         painter.setTransform(QTransform::fromTranslate(0, -top));
-        painter.drawImage(QRectF(0, 0, static_cast<double>(span.width),
-                                 static_cast<double>(span.height)),
-                          picture);
+        painter.drawImage(
+            QRectF(0, 0, static_cast<double>(span.width), static_cast<double>(span.height)),
+            picture);
     }
     painter.restore();
 }
@@ -218,15 +216,13 @@ QImage panelSource(const SpanLayout& span, const CanvasGeometry& panel, const QI
     }
     const double across = static_cast<double>(picture.width()) / static_cast<double>(span.width);
     const double down = static_cast<double>(picture.height()) / static_cast<double>(span.height);
-    const QRect part = QRectF(static_cast<double>(span.panelX) * across,
-                              static_cast<double>(span.panelY) * down,
-                              static_cast<double>(panel.width) * across,
-                              static_cast<double>(panel.height) * down)
-                           .toAlignedRect()
-                           .intersected(picture.rect());
-    return picture.copy(part).scaled(static_cast<int>(panel.width),
-                                     static_cast<int>(panel.height), Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
+    const QRect part =
+        QRectF(static_cast<double>(span.panelX) * across, static_cast<double>(span.panelY) * down,
+               static_cast<double>(panel.width) * across, static_cast<double>(panel.height) * down)
+            .toAlignedRect()
+            .intersected(picture.rect());
+    return picture.copy(part).scaled(static_cast<int>(panel.width), static_cast<int>(panel.height),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool spanFits(const SpanLayout& span, const CanvasGeometry& panel) {
@@ -264,9 +260,8 @@ std::optional<ProcessingFailure> writeSpannedWallpaper(
     }
     // The panel's canvas with one working copy, and a strip, count against the budget.
     const std::int64_t reserved = panel->width * panel->height * 4 * 2 + span.width * 64 * 4;
-    ImageDecoder::Decoded decoded =
-        ImageDecoder::decodeWithin(QString::fromStdString(request.sourceURL.path()),
-                                   decodedSize(span, *panel), reserved);
+    ImageDecoder::Decoded decoded = ImageDecoder::decodeWithin(
+        QString::fromStdString(request.sourceURL.path()), decodedSize(span, *panel), reserved);
     if (!decoded.image) {
         return ProcessingFailure(decoded.refusal == ImageDecoder::Refusal::overBudget
                                      ? Error::cannotCreateCanvas

@@ -1,8 +1,8 @@
 #include "render/span_layout.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <sstream>
 
 namespace quillhaven {
@@ -69,14 +69,15 @@ std::optional<SpanLayout> SpanLayout::parse(std::string_view line) {
         return std::nullopt;
     }
     SpanLayout span;
-    const auto w = whole(parts[0]), h = whole(parts[1]), px = whole(parts[2]),
-               py = whole(parts[3]), style = whole(parts[6]), primary = whole(parts[7], 0xffffff),
+    const auto w = whole(parts[0]), h = whole(parts[1]), px = whole(parts[2]), py = whole(parts[3]),
+               style = whole(parts[6]), primary = whole(parts[7], 0xffffff),
                secondary = whole(parts[8], 0xffffff), shading = whole(parts[9]),
                count = whole(parts[10]);
     const auto lw = number(parts[4]), lh = number(parts[5]);
     if (!w || !h || !px || !py || !lw || !lh || !style || !primary || !secondary || !shading ||
         !count || *style > static_cast<int>(PictureStyle::spanned) ||
-        *shading > static_cast<int>(Shading::vertical) || static_cast<std::size_t>(*count) > mostRegions ||
+        *shading > static_cast<int>(Shading::vertical) ||
+        static_cast<std::size_t>(*count) > mostRegions ||
         parts.size() != head + perRegion * static_cast<std::size_t>(*count)) {
         return std::nullopt;
     }
@@ -87,8 +88,7 @@ std::optional<SpanLayout> SpanLayout::parse(std::string_view line) {
     span.layoutWidth = *lw;
     span.layoutHeight = *lh;
     span.fill = SpanFill{static_cast<PictureStyle>(*style), static_cast<std::uint32_t>(*primary),
-                         static_cast<std::uint32_t>(*secondary),
-                         static_cast<Shading>(*shading)};
+                         static_cast<std::uint32_t>(*secondary), static_cast<Shading>(*shading)};
     for (std::size_t i = 0; i < static_cast<std::size_t>(*count); ++i) {
         double values[perRegion];
         for (std::size_t k = 0; k < perRegion; ++k) {
@@ -99,8 +99,7 @@ std::optional<SpanLayout> SpanLayout::parse(std::string_view line) {
             values[k] = *value;
         }
         span.others.push_back(SpanRegion{values[0], values[1], values[2], values[3], values[4],
-                                         values[5], values[6], values[7], values[8],
-                                         values[9]});
+                                         values[5], values[6], values[7], values[8], values[9]});
     }
     return span;
 }

@@ -83,8 +83,7 @@ struct SpanMonitor {
 // a mode divided by its scale; in a physical one they are pixels. None when `panel` is no
 // monitor of the list or shows alone (every other one mirrors it).
 std::optional<SpanLayout> spanOverMonitors(const std::vector<SpanMonitor>& monitors,
-                                           std::size_t panel, bool logical,
-                                           const SpanFill& fill);
+                                           std::size_t panel, bool logical, const SpanFill& fill);
 // A monitor's size in the layout's coordinates.
 int spanLayoutWidth(const SpanMonitor& monitor, bool logical);
 int spanLayoutHeight(const SpanMonitor& monitor, bool logical);

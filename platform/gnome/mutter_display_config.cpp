@@ -23,7 +23,7 @@ std::shared_ptr<MutterDisplayConfig> MutterDisplayConfig::connect() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus == nullptr) {
         qCDebug(logPlatform, "No session bus for mutter's displays: %s",
-                  error ? error->message : "unknown");
+                error ? error->message : "unknown");
         g_clear_error(&error);
         return nullptr;
     }
@@ -41,9 +41,9 @@ MutterDisplayConfig::~MutterDisplayConfig() {
 
 std::optional<MutterLayout> MutterDisplayConfig::read() const {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, service, path, service, "GetCurrentState", nullptr, nullptr,
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(bus_, service, path, service, "GetCurrentState",
+                                                  nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                  callTimeoutMs, nullptr, &error);
     if (reply == nullptr) {
         qCDebug(logPlatform, "mutter's displays not read: %s", error ? error->message : "");
         g_clear_error(&error);
@@ -62,9 +62,9 @@ void MutterDisplayConfig::watch(Task changed) {
         g_dbus_connection_signal_unsubscribe(bus_, subscription_);
     }
     changed_ = std::make_unique<Task>(std::move(changed));
-    subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, service, service, "MonitorsChanged", path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        onMonitorsChanged, changed_.get(), nullptr);
+    subscription_ = g_dbus_connection_signal_subscribe(bus_, service, service, "MonitorsChanged",
+                                                       path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                       onMonitorsChanged, changed_.get(), nullptr);
 }
 
 MutterDisplayService::MutterDisplayService(std::shared_ptr<MutterDisplayConfig> config,

@@ -17,8 +17,7 @@ struct VariantUnref {
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
-constexpr const char* stateType =
-    "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})";
+constexpr const char* stateType = "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})";
 
 bool booleanProperty(GVariant* properties, const char* name) {
     gboolean value = FALSE;
@@ -50,8 +49,8 @@ std::map<std::string, MonitorMode> currentModes(GVariant* monitors) {
             g_variant_get_child(mode.get(), 2, "i", &height);
             VariantPtr modeProperties(g_variant_get_child_value(mode.get(), 6));
             if (booleanProperty(modeProperties.get(), "is-current") && width > 0 && height > 0) {
-                found[connector] = MonitorMode{booleanProperty(properties.get(), "is-builtin"),
-                                               width, height};
+                found[connector] =
+                    MonitorMode{booleanProperty(properties.get(), "is-builtin"), width, height};
             }
         }
     }
@@ -105,10 +104,10 @@ std::optional<MutterLayout> parseCurrentState(GVariant* state) {
             }
             // A quarter turn either way (1, 3, and their mirrored 5, 7) swaps the sides.
             const bool turned = transform % 2 == 1;
-            layout.monitors.push_back(MutterMonitor{
-                connector, found->second.builtIn, primary != FALSE, x, y,
-                turned ? found->second.height : found->second.width,
-                turned ? found->second.width : found->second.height, scale});
+            layout.monitors.push_back(
+                MutterMonitor{connector, found->second.builtIn, primary != FALSE, x, y,
+                              turned ? found->second.height : found->second.width,
+                              turned ? found->second.width : found->second.height, scale});
         }
     }
     return layout;
@@ -141,8 +140,8 @@ std::optional<SpanLayout> spanLayoutOf(const MutterLayout& layout,
         if (monitor.connector == panelConnector) {
             panel = monitors.size();
         }
-        monitors.push_back(
-            SpanMonitor{monitor.x, monitor.y, monitor.pixelWidth, monitor.pixelHeight, monitor.scale});
+        monitors.push_back(SpanMonitor{monitor.x, monitor.y, monitor.pixelWidth,
+                                       monitor.pixelHeight, monitor.scale});
     }
     return panel ? spanOverMonitors(monitors, *panel, layout.logical, fill) : std::nullopt;
 }
@@ -152,8 +151,8 @@ SpanFill spanFillOf(const std::optional<std::string>& pictureOptions,
                     const std::optional<std::string>& secondaryColor,
                     const std::optional<std::string>& shading) {
     static const std::map<std::string, PictureStyle> styles{
-        {"none", PictureStyle::none},         {"wallpaper", PictureStyle::tiled},
-        {"centered", PictureStyle::centered}, {"scaled", PictureStyle::scaled},
+        {"none", PictureStyle::none},           {"wallpaper", PictureStyle::tiled},
+        {"centered", PictureStyle::centered},   {"scaled", PictureStyle::scaled},
         {"stretched", PictureStyle::stretched}, {"zoom", PictureStyle::zoom},
         {"spanned", PictureStyle::spanned}};
     SpanFill fill;

@@ -42,9 +42,9 @@ struct MutterLayout {
     friend bool operator==(const MutterLayout&, const MutterLayout&) = default;
 };
 
-// The layout in a GetCurrentState reply, `(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})`;
-// monitors that are off (in no logical monitor, or without a current mode) are left out.
-// None for a reply of another shape.
+// The layout in a GetCurrentState reply,
+// `(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})`; monitors that are off (in no logical
+// monitor, or without a current mode) are left out. None for a reply of another shape.
 std::optional<MutterLayout> parseCurrentState(GVariant* state);
 
 // The monitors as the window system would describe them, in device-independent pixels.

@@ -24,8 +24,7 @@ constexpr const char* mirrored = "ミラーリング中は元の壁紙を表示�
 Display externalMonitor(const Display& panel, bool mirroring = false) {
     Display external = FakeDisplayService::plainDisplay(
         "external", panel.geometry.width, panel.geometry.height, 1,
-        mirroring ? panel.geometry.x : panel.geometry.x + panel.geometry.width,
-        panel.geometry.y);
+        mirroring ? panel.geometry.x : panel.geometry.x + panel.geometry.width, panel.geometry.y);
     external.isPrimary = true;
     return external;
 }
@@ -58,18 +57,18 @@ TEST_P(PanelChanges, AreRenderedForAgainWithinASecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, PanelChanges,
-    ::testing::Values(
-        PanelChange{"mode", [](Display& d) { d.geometry.width = 80; }, {160, 80}},
-        PanelChange{"scale",
-                    [](Display& d) {
-                        d.geometry = Rect{0, 0, 128 / 1.5, 80 / 1.5};
-                        d.devicePixelRatio = 1.5;
-                    },
-                    {128, 80}},
-        PanelChange{"rotation",
-                    [](Display& d) { std::swap(d.geometry.width, d.geometry.height); },
-                    {80, 128}},
-        PanelChange{"notch", [](Display& d) { d.notchHeight = 20; }, {128, 80}}),
+    ::testing::Values(PanelChange{"mode", [](Display& d) { d.geometry.width = 80; }, {160, 80}},
+                      PanelChange{"scale",
+                                  [](Display& d) {
+                                      d.geometry = Rect{0, 0, 128 / 1.5, 80 / 1.5};
+                                      d.devicePixelRatio = 1.5;
+                                  },
+                                  {128, 80}},
+                      PanelChange{
+                          "rotation",
+                          [](Display& d) { std::swap(d.geometry.width, d.geometry.height); },
+                          {80, 128}},
+                      PanelChange{"notch", [](Display& d) { d.notchHeight = 20; }, {128, 80}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DisplayFollow, AMonitorPluggedInBesideThePanelChangesNothing) {
@@ -236,8 +235,8 @@ TEST_F(DisplayFollow, WithTheLidClosedTheDesktopThatTookThePanelsNumberIsPutBack
 // GNOME spreads one picture over every monitor: the panel's 128×80 canvas at the right of a
 // monitor whose part is 64×80.
 SpanLayout besideAMonitor() {
-    return SpanLayout{192, 80, 64, 0, 96, 40, SpanFill{},
-                      {SpanRegion{0, 0, 64, 80, 32, 40, 0, 0, 32, 40}}};
+    return SpanLayout{192, 80, 64,         0,
+                      96,  40, SpanFill{}, {SpanRegion{0, 0, 64, 80, 32, 40, 0, 0, 32, 40}}};
 }
 
 TEST_F(DisplayFollow, OnASpanningDesktopTheOtherMonitorsAreComposedInAndFollowed) {

@@ -27,10 +27,11 @@ GVariant* reply(bool logical, const std::string& logicalMonitors) {
 }
 
 TEST(MutterLayoutTest, ReadsTheMonitorsThatAreOnAsTheyAreTurned) {
-    GVariant* state = reply(true,
-                            "[(0, 0, 2.0, uint32 0, true, [('eDP-1', 'APP', 'Panel', '0')], @a{sv} {}),"
-                            " (1728, 0, 1.5, uint32 1, false, [('HDMI-1', 'DEL', 'Monitor', '1')],"
-                            "  @a{sv} {})]");
+    GVariant* state =
+        reply(true,
+              "[(0, 0, 2.0, uint32 0, true, [('eDP-1', 'APP', 'Panel', '0')], @a{sv} {}),"
+              " (1728, 0, 1.5, uint32 1, false, [('HDMI-1', 'DEL', 'Monitor', '1')],"
+              "  @a{sv} {})]");
     const std::optional<MutterLayout> layout = parseCurrentState(state);
     g_variant_unref(state);
     ASSERT_TRUE(layout);
@@ -63,16 +64,34 @@ TEST(MutterLayoutTest, ThePanelsPartIsItsOwnPixelsAndEveryOtherMonitorHasItsShar
         // The panel at 2 with a monitor at 1.5 to its right: a layout of 4288×1440.
         {"logical, 2 and 1.5",
          {true, {panel, beside}},
-         {8576, 2880, 0, 0, 4288, 1440, fill,
+         {8576,
+          2880,
+          0,
+          0,
+          4288,
+          1440,
+          fill,
           {{3456, 0, 5120, 2880, 3840, 2160, 1728, 0, 2560, 1440}}}},
         {"logical, 2 and 1",
          {true, {panel, atOne}},
-         {11136, 4320, 0, 0, 5568, 2160, fill,
+         {11136,
+          4320,
+          0,
+          0,
+          5568,
+          2160,
+          fill,
           {{3456, 0, 7680, 4320, 3840, 2160, 1728, 0, 3840, 2160}}}},
         // Physical mode: the layout is in pixels already.
         {"physical, the monitor on the left",
          {false, {rightPanel, left}},
-         {7296, 2234, 3840, 0, 7296, 2234, fill,
+         {7296,
+          2234,
+          3840,
+          0,
+          7296,
+          2234,
+          fill,
           {{0, 0, 3840, 2160, 3840, 2160, 0, 0, 3840, 2160}}}},
     };
     for (const Case& test : cases) {

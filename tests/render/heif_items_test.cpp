@@ -124,9 +124,9 @@ Bytes heif(std::uint16_t primary, const std::vector<Item>& items,
     Bytes pitm;
     put(pitm, primary, 2);
     const auto [iloc, idat] = canvases(items);
-    const Bytes meta = fullBox(
-        "meta", join({fullBox("pitm", pitm), itemInfo(items),
-                      refs.empty() ? Bytes{} : references(refs), iloc, idat}));
+    const Bytes meta =
+        fullBox("meta", join({fullBox("pitm", pitm), itemInfo(items),
+                              refs.empty() ? Bytes{} : references(refs), iloc, idat}));
     return join({box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'}), meta,
                  box("mdat", {1, 2, 3})});
 }
@@ -148,18 +148,14 @@ TEST(HeifItemsTest, FollowsThePrimaryImageThroughItsReferences) {
         {"a grid of two tiles, one used twice",
          heif(3, {{1, "hvc1"}, {2, "hvc1"}, {3, "grid"}}, {{"dimg", 3, {1, 2, 1}}}), true},
         {"an alpha image made of tiles",
-         heif(1, {{1, "hvc1"}, {2, "grid"}, {3, "hvc1"}},
-              {{"auxl", 2, {1}}, {"dimg", 2, {3}}}),
+         heif(1, {{1, "hvc1"}, {2, "grid"}, {3, "hvc1"}}, {{"auxl", 2, {1}}, {"dimg", 2, {3}}}),
          true},
         {"a broken item that nothing the primary needs refers to",
          heif(1, {{1, "hvc1"}, {2, "iden"}}, {{"dimg", 2, {9}}}), true},
         {"the primary missing", heif(4, {{1, "hvc1"}}, {}), false},
-        {"a grid tile missing",
-         heif(3, {{1, "hvc1"}, {3, "grid"}}, {{"dimg", 3, {1, 2}}}), false},
-        {"an identity of an item with no entry", heif(2, {{2, "iden"}}, {{"dimg", 2, {1}}}),
-         false},
-        {"an identity of metadata", heif(2, {{1, "Exif"}, {2, "iden"}}, {{"dimg", 2, {1}}}),
-         false},
+        {"a grid tile missing", heif(3, {{1, "hvc1"}, {3, "grid"}}, {{"dimg", 3, {1, 2}}}), false},
+        {"an identity of an item with no entry", heif(2, {{2, "iden"}}, {{"dimg", 2, {1}}}), false},
+        {"an identity of metadata", heif(2, {{1, "Exif"}, {2, "iden"}}, {{"dimg", 2, {1}}}), false},
         {"an identity of itself", heif(2, {{2, "iden"}}, {{"dimg", 2, {2}}}), false},
         {"two grids made of each other",
          heif(2, {{2, "grid"}, {3, "grid"}}, {{"dimg", 2, {3}}, {"dimg", 3, {2}}}), false},
@@ -199,8 +195,10 @@ TEST(HeifItemsTest, RefusesFilesThatLibheifMightReadOtherwise) {
 
     const Bytes cutShort(sound.begin(), sound.begin() + 40);
     const std::vector<std::pair<const char*, Bytes>> cases{
-        {"two meta boxes", twoMetas}, {"a reference list past its box", longList},
-        {"cut short inside the meta box", cutShort}, {"empty", {}}};
+        {"two meta boxes", twoMetas},
+        {"a reference list past its box", longList},
+        {"cut short inside the meta box", cutShort},
+        {"empty", {}}};
     for (const auto& [name, file] : cases) {
         EXPECT_FALSE(heifItemsSound(file.data(), file.size(), maxPixels)) << name;
     }

@@ -60,25 +60,41 @@ TEST_F(SpanComposerTest, EachMonitorShowsItsOwnDrawing) {
         std::vector<std::tuple<int, int, QRgb>> expected;
     };
     const std::vector<Case> cases{
-        {"zoomed", besideThePanel(PictureStyle::zoom), solid(36, 16, blue),
+        {"zoomed",
+         besideThePanel(PictureStyle::zoom),
+         solid(36, 16, blue),
          {{20, 0, blue.rgb()}, {35, 11, blue.rgb()}, {27, 6, blue.rgb()}}},
-        {"no picture", besideThePanel(PictureStyle::none), solid(36, 16, blue),
+        {"no picture",
+         besideThePanel(PictureStyle::none),
+         solid(36, 16, blue),
          {{20, 0, rgbOf(primary)}, {35, 11, rgbOf(primary)}}},
         // A picture twice as wide as tall, fitted on an 8×6 frame: 8×4 from row 1, the
         // colour above and below, each row of the frame two rows of the part.
-        {"scaled", besideThePanel(PictureStyle::scaled), solid(40, 20, blue),
-         {{28, 0, rgbOf(primary)}, {28, 1, rgbOf(primary)}, {28, 2, blue.rgb()},
-          {28, 9, blue.rgb()}, {28, 10, rgbOf(primary)}, {28, 11, rgbOf(primary)}}},
-        {"stretched", besideThePanel(PictureStyle::stretched),
+        {"scaled",
+         besideThePanel(PictureStyle::scaled),
+         solid(40, 20, blue),
+         {{28, 0, rgbOf(primary)},
+          {28, 1, rgbOf(primary)},
+          {28, 2, blue.rgb()},
+          {28, 9, blue.rgb()},
+          {28, 10, rgbOf(primary)},
+          {28, 11, rgbOf(primary)}}},
+        {"stretched",
+         besideThePanel(PictureStyle::stretched),
          verticalStripes(2, 2, {yellow, blue}),
          {{20, 6, yellow.rgb()}, {35, 6, blue.rgb()}}},
         // The gradient is flat up to a quarter of the frame and from three quarters on.
-        {"horizontal gradient", besideThePanel(PictureStyle::none, Shading::horizontal),
+        {"horizontal gradient",
+         besideThePanel(PictureStyle::none, Shading::horizontal),
          solid(36, 16, blue),
-         {{20, 5, rgbOf(primary)}, {23, 5, rgbOf(primary)}, {32, 5, rgbOf(secondary)},
+         {{20, 5, rgbOf(primary)},
+          {23, 5, rgbOf(primary)},
+          {32, 5, rgbOf(secondary)},
           {35, 5, rgbOf(secondary)}}},
-        {"vertical gradient", besideThePanel(PictureStyle::none, Shading::vertical),
-         solid(36, 16, blue), {{28, 0, rgbOf(primary)}, {28, 11, rgbOf(secondary)}}},
+        {"vertical gradient",
+         besideThePanel(PictureStyle::none, Shading::vertical),
+         solid(36, 16, blue),
+         {{28, 0, rgbOf(primary)}, {28, 11, rgbOf(secondary)}}},
         // A monitor at three quarters of the panel's scale: its part is no whole number of
         // its pixels, and ends between two of the picture's.
         {"one and a half steps",
@@ -87,9 +103,11 @@ TEST_F(SpanComposerTest, EachMonitorShowsItsOwnDrawing) {
              span.others[0] = SpanRegion{20, 0, 12.5, 9.5, 8, 6, 20, 0, 12.5, 9.5};
              return span;
          }(),
-         solid(36, 16, blue), {{20, 0, blue.rgb()}, {31, 8, blue.rgb()}, {33, 4, qRgb(0, 0, 0)}}},
+         solid(36, 16, blue),
+         {{20, 0, blue.rgb()}, {31, 8, blue.rgb()}, {33, 4, qRgb(0, 0, 0)}}},
         // Spanned over the whole picture: the monitor's part is the picture's right side.
-        {"spanned", besideThePanel(PictureStyle::spanned),
+        {"spanned",
+         besideThePanel(PictureStyle::spanned),
          verticalStripes(36, 16, {yellow, blue}),
          {{20, 6, blue.rgb()}, {35, 6, blue.rgb()}}},
     };
@@ -133,9 +151,11 @@ TEST(SpanLayoutTest, ReadsBackWhatItWritesAndNothingMalformed) {
     span.others.push_back(SpanRegion{0.5, 12.25, 1e-3, 7, 8, 6, -20, 3, 5, 6});
     EXPECT_EQ(SpanLayout::parse(span.serialized()), span);
     const std::string good = besideThePanel(PictureStyle::zoom).serialized();
-    for (const std::string& bad : std::vector<std::string>{std::string(), good + " 1", good.substr(0, good.size() - 2), "36 16 0 0 36 16 9 0 0 0 0",
-          "36 16 0 0 36 16 5 16777216 0 0 0", "-1 16 0 0 36 16 5 0 0 0 0",
-          "36 16 0 0 nan 16 5 0 0 0 0", "36 16 0 0 36 16 5 0 0 0 999"}) {
+    for (const std::string& bad :
+         std::vector<std::string>{std::string(), good + " 1", good.substr(0, good.size() - 2),
+                                  "36 16 0 0 36 16 9 0 0 0 0", "36 16 0 0 36 16 5 16777216 0 0 0",
+                                  "-1 16 0 0 36 16 5 0 0 0 0", "36 16 0 0 nan 16 5 0 0 0 0",
+                                  "36 16 0 0 36 16 5 0 0 0 999"}) {
         EXPECT_FALSE(SpanLayout::parse(bad)) << bad;
     }
 }
