@@ -76,6 +76,7 @@ struct SpanMonitor {
     int pixelWidth = 0;
     int pixelHeight = 0;
     double scale = 1;
+    friend bool operator==(const SpanMonitor&, const SpanMonitor&) = default;
 };
 
 // The spanned picture mutter draws over `monitors` (meta-background.c), made so that the

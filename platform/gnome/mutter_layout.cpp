@@ -104,10 +104,10 @@ std::optional<MutterLayout> parseCurrentState(GVariant* state) {
             }
             // A quarter turn either way (1, 3, and their mirrored 5, 7) swaps the sides.
             const bool turned = transform % 2 == 1;
-            layout.monitors.push_back(
-                MutterMonitor{connector, found->second.builtIn, primary != FALSE, x, y,
-                              turned ? found->second.height : found->second.width,
-                              turned ? found->second.width : found->second.height, scale});
+            layout.monitors.push_back(MutterMonitor{
+                connector, found->second.builtIn, primary != FALSE,
+                SpanMonitor{x, y, turned ? found->second.height : found->second.width,
+                            turned ? found->second.width : found->second.height, scale}});
         }
     }
     return layout;
@@ -116,15 +116,16 @@ std::optional<MutterLayout> parseCurrentState(GVariant* state) {
 std::vector<ScreenDescription> screensOf(const MutterLayout& layout) {
     std::vector<ScreenDescription> screens;
     for (const MutterMonitor& monitor : layout.monitors) {
+        const SpanMonitor& place = monitor.place;
         // In physical mode the layout is in pixels: device-independent pixels are those
         // divided by the scale, as an application sees them.
-        const double toPoints = layout.logical ? 1 : 1 / monitor.scale;
+        const double toPoints = layout.logical ? 1 : 1 / place.scale;
         ScreenDescription screen{monitor.connector,
-                                 monitor.x * toPoints,
-                                 monitor.y * toPoints,
-                                 monitor.pixelWidth / monitor.scale,
-                                 monitor.pixelHeight / monitor.scale,
-                                 monitor.scale,
+                                 place.x * toPoints,
+                                 place.y * toPoints,
+                                 place.pixelWidth / place.scale,
+                                 place.pixelHeight / place.scale,
+                                 place.scale,
                                  monitor.primary,
                                  monitor.builtIn};
         screens.push_back(std::move(screen));
@@ -140,8 +141,7 @@ std::optional<SpanLayout> spanLayoutOf(const MutterLayout& layout,
         if (monitor.connector == panelConnector) {
             panel = monitors.size();
         }
-        monitors.push_back(SpanMonitor{monitor.x, monitor.y, monitor.pixelWidth,
-                                       monitor.pixelHeight, monitor.scale});
+        monitors.push_back(monitor.place);
     }
     return panel ? spanOverMonitors(monitors, *panel, layout.logical, fill) : std::nullopt;
 }

@@ -24,13 +24,9 @@ struct MutterMonitor {
     std::string connector;
     bool builtIn = false;
     bool primary = false;
-    // The place of its logical monitor in the layout.
-    int x = 0;
-    int y = 0;
-    // Its current mode as it is turned, in pixels, and its logical monitor's scale.
-    int pixelWidth = 0;
-    int pixelHeight = 0;
-    double scale = 1;
+    // Its logical monitor's place in the layout and scale, and its current mode as it is
+    // turned, in pixels.
+    SpanMonitor place;
     friend bool operator==(const MutterMonitor&, const MutterMonitor&) = default;
 };
 

@@ -37,8 +37,8 @@ TEST(MutterLayoutTest, ReadsTheMonitorsThatAreOnAsTheyAreTurned) {
     ASSERT_TRUE(layout);
     EXPECT_TRUE(layout->logical);
     EXPECT_EQ(layout->monitors,
-              (std::vector<MutterMonitor>{{"eDP-1", true, true, 0, 0, 3456, 2234, 2.0},
-                                          {"HDMI-1", false, false, 1728, 0, 2160, 3840, 1.5}}));
+              (std::vector<MutterMonitor>{{"eDP-1", true, true, {0, 0, 3456, 2234, 2.0}},
+                                          {"HDMI-1", false, false, {1728, 0, 2160, 3840, 1.5}}}));
 
     GVariant* other = g_variant_ref_sink(g_variant_new_parsed("('not', 'mutter')"));
     EXPECT_FALSE(parseCurrentState(other));
@@ -46,8 +46,8 @@ TEST(MutterLayoutTest, ReadsTheMonitorsThatAreOnAsTheyAreTurned) {
 }
 
 TEST(MutterLayoutTest, ThePanelsPartIsItsOwnPixelsAndEveryOtherMonitorHasItsShare) {
-    const MutterMonitor panel{"eDP-1", true, true, 0, 0, 3456, 2234, 2.0};
-    MutterMonitor beside{"HDMI-1", false, false, 1728, 0, 3840, 2160, 1.5};
+    const MutterMonitor panel{"eDP-1", true, true, {0, 0, 3456, 2234, 2.0}};
+    MutterMonitor beside{"HDMI-1", false, false, {1728, 0, 3840, 2160, 1.5}};
     struct Case {
         const char* name;
         MutterLayout layout;
@@ -55,11 +55,11 @@ TEST(MutterLayoutTest, ThePanelsPartIsItsOwnPixelsAndEveryOtherMonitorHasItsShar
     };
     const SpanFill fill{PictureStyle::zoom, 0x023c88, 0, Shading::solid};
     MutterMonitor atOne = beside;
-    atOne.scale = 1;
+    atOne.place.scale = 1;
     MutterMonitor left = atOne;
-    left.x = 0;
+    left.place.x = 0;
     MutterMonitor rightPanel = panel;
-    rightPanel.x = 3840;
+    rightPanel.place.x = 3840;
     const std::vector<Case> cases{
         // The panel at 2 with a monitor at 1.5 to its right: a layout of 4288×1440.
         {"logical, 2 and 1.5",
